@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class MainWindow;
+
+// The application object JUCE drives: a single instance, one main window.
+// Everything here runs on the message thread.
+class Application : public juce::JUCEApplication
+{
+public:
+    Application();
+    ~Application() override;
+
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override;
+    void anotherInstanceStarted (const juce::String& commandLine) override;
+
+    static constexpr const char* applicationName = "KLVUpdateProgram";
+    static constexpr const char* applicationVersion = "0.0.0.1";
+
+private:
+    std::unique_ptr<MainWindow> mainWindow;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Application)
+};

@@ -1,0 +1,31 @@
+#include "app/MainWindow.h"
+
+#include "controller/MainComponent.h"
+
+MainWindow::MainWindow()
+    : juce::ResizableWindow ("KLVUpdateProgram", true)
+{
+    mainComponent = new MainComponent();
+
+    // The window owns its content and takes its size plus the frame.
+    setContentOwned (mainComponent, true);
+
+    // The controller is laid out in the whole client area once the native
+    // title bar replaces JUCE's frame. JUCE 7 draws a 1-pixel frame where the
+    // program's layout expects 3, so the window asks for the 3-pixel size
+    // itself: 406 x 156 for the controller's 400 x 150.
+    centreWithSize (mainComponent->getWidth() + 2 * designFrameWidth,
+                    mainComponent->getHeight() + 2 * designFrameWidth);
+    setAlwaysOnTop (true);
+    setVisible (true);
+
+    // Re-created with the native title bar: the former frame becomes client
+    // area, so the controller ends up laid out at 406 x 156.
+    setUsingNativeTitleBar (true);
+}
+
+MainWindow::~MainWindow()
+{
+    // The ResizableWindow base deletes the content, the update controller.
+    clearContentComponent();
+}

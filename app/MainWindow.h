@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class MainComponent;
+
+// The program's one top-level window: native title bar, always on top, no
+// frame buttons, not resizable. Its only content is the update controller.
+class MainWindow : public juce::ResizableWindow
+{
+public:
+    MainWindow();
+    ~MainWindow() override;
+
+    // The frame width the controller's layout is designed around.
+    static constexpr int designFrameWidth = 3;
+
+private:
+    MainComponent* mainComponent = nullptr; // owned by the window as its content
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
+};
