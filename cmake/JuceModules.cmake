@@ -9,6 +9,9 @@ target_link_libraries (juce_modules
         juce::juce_graphics
         juce::juce_gui_basics
     PUBLIC
+        # Debian's JUCE decodes images and inflates with the system's libraries.
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+        z
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 

@@ -34,7 +34,7 @@ if [ ${#missing[@]} -eq 0 ]; then
     exit 0
 fi
 
-cmd=(apt-get install -y --no-install-recommends "${missing[@]}")
+cmd=(apt-get -o DPkg::Lock::Timeout=300 install -y --no-install-recommends "${missing[@]}")
 if [ "$(id -u)" -ne 0 ]; then
     echo "Missing packages. Run as root:" >&2
     echo "  apt-get update && ${cmd[*]}" >&2
@@ -42,5 +42,5 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
+apt-get -o DPkg::Lock::Timeout=300 update -qq
 "${cmd[@]}"

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the program and runs it: from build/demo/ against the simulated
+# controller and a sample update file when that folder exists, otherwise from
+# build/bin/ (which waits for a real controller).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+./scripts/install-deps.sh
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j"$(nproc)"
+
+if [ -x build/demo/KLVUpdateProgram ]; then
+    export KLV_SIM_DELAY_MS=${KLV_SIM_DELAY_MS:-4}
+    exec build/demo/KLVUpdateProgram "$@"
+fi
+exec build/bin/KLVUpdateProgram "$@"

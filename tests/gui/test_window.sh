@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The real program in a real window: size, position, stacking, title and the
+# single-instance rule.
+set -u
+source "$(dirname "$0")/lib.sh"
+
+export LANG=en_US.UTF-8 LC_ALL= LC_MESSAGES=
+"$KLV_BIN_DIR/KLVUpdateProgram" &
+pid=$!
+trap 'kill $pid 2> /dev/null' EXIT
+
+id=$(wait_for_window "Updater Program") || fail "no window titled 'Updater Program'"
+sleep 0.5
+
+read -r x y w h < <(window_geometry "$id")
+[ "$w" = 406 ] && [ "$h" = 156 ] || fail "client area is ${w}x${h}, expected 406x156"
+
+# Centred: the client area's centre lies at the screen's centre (1280x1024),
+# give or take the title bar the window manager adds above it.
+cx=$((x + w / 2))
+cy=$((y + h / 2))
+[ $((cx - 640)) -ge -2 ] && [ $((cx - 640)) -le 2 ] || fail "not centred horizontally: x=$x"
+[ $((cy - 512)) -ge -30 ] && [ $((cy - 512)) -le 30 ] || fail "not centred vertically: y=$y"
+
+xprop -id "$id" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "window is not always on top"
+
+# No close, minimise or maximise button and not resizable: the only window
+# function offered to the window manager is moving it (Motif hints: functions
+# field 0x4).
+motif=$(xprop -id "$id" _MOTIF_WM_HINTS)
+echo "$motif" | grep -q "= 0x3, 0x4," || fail "unexpected window functions: $motif"
+
+# A second start ends within 2 seconds with exit code 0 and opens no window.
+# Another window takes the focus first.
+xmessage -geometry +10+10 "other window" &
+other=$!
+wait_for_window "xmessage" > /dev/null || fail "helper window did not appear"
+xdotool search --name "^xmessage\$" windowactivate --sync 2> /dev/null || true
+"$KLV_BIN_DIR/KLVUpdateProgram" &
+second=$!
+wait_for_exit "$second" 2 || fail "second start still running after 2 s"
+[ "$EXIT_CODE" = 0 ] || fail "second start exited with $EXIT_CODE"
+count=$(xdotool search --onlyvisible --name "^Updater Program\$" | wc -l)
+[ "$count" -le 1 ] || fail "a second window appeared"
+
+# The first window comes back to the front, active.
+end=$((SECONDS + 3))
+until [ "$(xdotool getactivewindow 2> /dev/null)" = "$id" ]; do
+    [ $SECONDS -ge $end ] && fail "first window was not brought to the front"
+    sleep 0.1
+done
+
+kill $other 2> /dev/null
+
+# A close request from the window manager (openbox closes the active window on
+# Alt+F4) leaves the window open.
+xdotool windowactivate --sync "$id" key alt+F4
+sleep 0.5
+kill -0 $pid 2> /dev/null || fail "program ended on a close request"
+xdotool search --onlyvisible --name "^Updater Program\$" > /dev/null || fail "window vanished on close request"
+
+echo "PASS"
