@@ -1,0 +1,167 @@
+#include "controller/UpdateFileChecker.h"
+
+#include "controller/UpdateFileChecksum.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace fmt = UpdateFileFormat;
+
+namespace
+{
+template <typename... Args>
+std::string format (const char* pattern, Args... args)
+{
+    char text[256];
+    std::snprintf (text, sizeof (text), pattern, args...);
+    return text;
+}
+
+// The 7 tag bytes as a quoted C-like string, so control bytes show.
+std::string quoteBytes (const uint8_t* bytes, size_t count)
+{
+    std::string s = "\"";
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto c = bytes[i];
+
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\')
+            s += char (c);
+        else
+            s += format ("\\x%02X", unsigned (c));
+    }
+
+    return s + "\"";
+}
+
+uint32_t readLE32 (const uint8_t* p)
+{
+    return uint32_t (p[0]) | (uint32_t (p[1]) << 8) | (uint32_t (p[2]) << 16) | (uint32_t (p[3]) << 24);
+}
+
+UpdateFileCheck fail (UpdateFileCheck check, UpdateFileError error, int section, std::string text)
+{
+    check.valid = false;
+    check.total = 0;
+    check.error = error;
+    check.errorSection = section;
+    check.errorText = std::move (text);
+    return check;
+}
+
+unsigned long long ull (uint64_t v)
+{
+    return (unsigned long long) v;
+}
+} // namespace
+
+UpdateFileCheck checkUpdateFile (const uint8_t* data, size_t size, const char* modelTag)
+{
+    UpdateFileCheck check;
+
+    if (data == nullptr)
+        size = 0;
+
+    // The version is taken before any section is looked at; the caller
+    // ignores it whenever the file turns out invalid. The bytes need not be
+    // digits, as the program has always read them.
+    if (size >= fmt::versionOffset + fmt::versionSize)
+    {
+        const uint8_t* v = data + fmt::versionOffset;
+        check.version = (v[0] - 0x30) * 100 + (v[1] - 0x30) * 10 + (v[2] - 0x30);
+    }
+
+    if (size < fmt::headerSize)
+        return fail (check, UpdateFileError::fileTooShort, -1,
+                     format ("file shorter than its 36-byte header (%llu bytes)", ull (size)));
+
+    if (uint64_t (size) > fmt::maxFileSize)
+        return fail (check, UpdateFileError::fileTooLarge, -1,
+                     format ("file is %llu bytes, larger than the largest valid update file (%llu bytes: "
+                             "the total data must fit in 24 bits)",
+                             ull (size), ull (fmt::maxFileSize)));
+
+    if (modelTag == nullptr || ::strnlen (modelTag, fmt::modelTagSize + 1) != fmt::modelTagSize)
+        return fail (check, UpdateFileError::modelTag, -1, "the model tag to look for is not 7 bytes long");
+
+    uint64_t pos = fmt::headerSize;
+
+    for (int i = 0; i < fmt::numSections; ++i)
+    {
+        const int number = i + 1;
+        auto& record = check.sections[(size_t) i];
+
+        if (size - pos < fmt::sectionHeaderSize)
+            return fail (
+                check, UpdateFileError::sectionTruncated, i,
+                format ("file ends at byte %llu inside section %d (its header needs bytes %llu to %llu)",
+                        ull (size), number, ull (pos), ull (pos + fmt::sectionHeaderSize - 1)));
+
+        const uint8_t* section = data + pos;
+
+        if (std::memcmp (section, modelTag, fmt::modelTagSize) != 0)
+            return fail (check, UpdateFileError::modelTag, i,
+                         format ("section %d: model tag %s at byte %llu, expected %s", number,
+                                 quoteBytes (section, fmt::modelTagSize).c_str(), ull (pos),
+                                 quoteBytes ((const uint8_t*) modelTag, fmt::modelTagSize).c_str()));
+
+        record.sendFlag = section[fmt::sendMarkOffset] == fmt::sendMark ? 1 : 0;
+        record.dataLength = readLE32 (section + fmt::lengthOffset);
+
+        const uint64_t length = record.dataLength;
+
+        if (length > fmt::maxDataSize)
+            return fail (check, UpdateFileError::sectionTooLong, i,
+                         format ("section %d: data length %llu (0x%llX) does not fit in 24 bits", number,
+                                 ull (length), ull (length)));
+
+        const uint64_t available = size - pos - fmt::sectionHeaderSize;
+
+        if (available < length + fmt::checksumSize)
+            return fail (check, UpdateFileError::sectionTruncated, i,
+                         format ("file ends at byte %llu inside section %d (its %llu data bytes and checksum "
+                                 "need bytes %llu to %llu)",
+                                 ull (size), number, ull (length), ull (pos + fmt::sectionHeaderSize),
+                                 ull (pos + fmt::sectionOverhead + length - 1)));
+
+        const uint8_t* payload = section + fmt::sectionHeaderSize;
+        record.checksum = sectionChecksum (payload, (size_t) length);
+
+        const uint8_t* stored = payload + length;
+        const auto storedChecksum = uint16_t (stored[0] | (stored[1] << 8));
+
+        if (storedChecksum != record.checksum)
+            return fail (check, UpdateFileError::checksum, i,
+                         format ("section %d: checksum 0x%04X stored, 0x%04X computed", number,
+                                 unsigned (storedChecksum), unsigned (record.checksum)));
+
+        pos += fmt::sectionOverhead + length;
+        check.sectionsRead = number;
+    }
+
+    // Bytes after the eighth section are not looked at, but count in the total.
+    check.valid = true;
+    check.total = int32_t (size - fmt::fixedOverhead);
+    return check;
+}
+
+bool isUsableUpdateFile (const UpdateFileCheck& check)
+{
+    return check.valid && check.version > 0 && check.total > 0;
+}
+
+std::string describeUnusable (const UpdateFileCheck& check)
+{
+    if (!check.valid)
+        return check.errorText;
+
+    if (check.version <= 0)
+        return format ("version %d: the program needs a version above 0", check.version);
+
+    if (check.total <= 0)
+        return "no section data and nothing after the sections (total 0): the program treats this as no "
+               "update file";
+
+    return {};
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// CRC-16/XMODEM of a section's data (polynomial 0x1021, initial 0, most
+// significant bit first, no final XOR). Pure; callable from any thread.
+uint16_t sectionChecksum (const uint8_t* data, size_t length);

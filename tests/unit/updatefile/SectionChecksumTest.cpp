@@ -1,0 +1,63 @@
+#include "TestUpdateFiles.h"
+#include "controller/UpdateFileChecksum.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+namespace
+{
+uint16_t checksumOf (const std::string& s)
+{
+    return sectionChecksum (reinterpret_cast<const uint8_t*> (s.data()), s.size());
+}
+} // namespace
+
+TEST (SectionChecksum, ReferenceValues)
+{
+    EXPECT_EQ (checksumOf ("123456789"), 0x31C3);
+    EXPECT_EQ (checksumOf ("abc"), 0x9DD6);
+    EXPECT_EQ (checksumOf (""), 0x0000);
+    EXPECT_EQ (sectionChecksum (nullptr, 0), 0x0000);
+
+    // The test's own shift register agrees on the same values, so it is a
+    // fair judge for the random comparison below.
+    EXPECT_EQ (testfiles::shiftRegisterChecksum (reinterpret_cast<const uint8_t*> ("123456789"), 9), 0x31C3);
+    EXPECT_EQ (testfiles::shiftRegisterChecksum (reinterpret_cast<const uint8_t*> ("abc"), 3), 0x9DD6);
+}
+
+TEST (SectionChecksum, MatchesShiftRegisterOnRandomDataOfManyLengths)
+{
+    std::mt19937 rng (20240611);
+    std::vector<size_t> lengths;
+
+    for (size_t n = 0; n <= 300; ++n)
+        lengths.push_back (n);
+
+    for (size_t n : {1021u, 4096u, 65535u, 65543u, 1000003u})
+        lengths.push_back (n);
+
+    for (auto n : lengths)
+    {
+        std::vector<uint8_t> data (n);
+        for (auto& b : data)
+            b = (uint8_t) rng();
+
+        ASSERT_EQ (sectionChecksum (data.data(), n), testfiles::shiftRegisterChecksum (data.data(), n))
+            << "length " << n;
+    }
+}
+
+TEST (SectionChecksum, DoesNotDependOnAlignment)
+{
+    std::vector<uint8_t> storage (200 + 16);
+    const auto data = testfiles::pattern (200, 3);
+    const auto expected = testfiles::shiftRegisterChecksum (data.data(), data.size());
+
+    for (size_t shift = 0; shift < 16; ++shift)
+    {
+        std::memcpy (storage.data() + shift, data.data(), data.size());
+        EXPECT_EQ (sectionChecksum (storage.data() + shift, data.size()), expected) << "offset " << shift;
+    }
+}
