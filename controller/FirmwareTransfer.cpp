@@ -1,0 +1,168 @@
+#include "controller/FirmwareTransfer.h"
+
+#include "controller/UpdateFileFormat.h"
+
+namespace P = TransferProtocol;
+
+FirmwareTransfer::FirmwareTransfer (TransferLink& l, const juce::File& file, int version, int total,
+                                    SectionTable& table, TransferProtocol::TimeLimits timeLimits)
+    : link (l), updateFile (file), fileVersion (version), totalDataSize (total), sections (table),
+      limits (timeLimits)
+{
+}
+
+FirmwareTransfer::Outcome FirmwareTransfer::run()
+{
+    link.requestState (Updating);
+
+    // Answers reach the worker only once Updating is on screen, so nothing is
+    // sent before the message thread has applied it.
+    const auto outcome = link.waitForRequestApplied() ? exchange() : Outcome::aborted;
+
+    link.requestState (outcome == Outcome::success ? Complete : Failed);
+    return outcome;
+}
+
+TransferLink::Wait FirmwareTransfer::writeAndWait (const P::Report& report, int timeoutMs,
+                                                   TransferLink::Answer& answer)
+{
+    link.writeReport (report);
+    return link.waitForAnswer (timeoutMs, answer);
+}
+
+FirmwareTransfer::Outcome FirmwareTransfer::exchange()
+{
+    link.setProgress (0.0);
+
+    if (totalDataSize == 0)
+        return Outcome::failure;
+
+    if (P::mustForceFourthSection (link.controllerFirmwareVersion()))
+        sections[3].sendFlag = 1;
+
+    TransferLink::Answer answer;
+    const auto wait = writeAndWait (P::makeUpdateStart (fileVersion, totalDataSize, sections),
+                                    limits.updateStartAnswer, answer);
+    if (wait == TransferLink::Wait::stopping)
+        return Outcome::aborted;
+    if (wait == TransferLink::Wait::timedOut || answer.code != P::startAccepted)
+        return Outcome::failure;
+
+    // After a failure among the sections the controller is still told to
+    // finish; the outcome stays failure whatever it answers then.
+    const auto sectionsStep = sendSections();
+    if (sectionsStep == Step::abort)
+        return Outcome::aborted;
+
+    bool failed = sectionsStep == Step::fail;
+    if (finish (failed) == Step::abort)
+        return Outcome::aborted;
+
+    return failed ? Outcome::failure : Outcome::success;
+}
+
+FirmwareTransfer::Step FirmwareTransfer::sendSections()
+{
+    for (int i = 0; i < UpdateFileFormat::numSections; ++i)
+    {
+        const auto& section = sections[(size_t) i];
+
+        // Each section is read afresh, into a buffer of its own size, and
+        // released when it is done.
+        std::vector<uint8_t> data;
+        if (!readSection (UpdateFileFormat::sectionDataOffset (sections, i), data, section.dataLength))
+            return Step::fail;
+
+        if (section.sendFlag != 1)
+            continue;
+
+        const auto step = sendSection (i, data);
+        if (step != Step::next)
+            return step;
+    }
+    return Step::next;
+}
+
+bool FirmwareTransfer::readSection (uint64_t offset, std::vector<uint8_t>& buffer, uint32_t length) const
+{
+    try
+    {
+        buffer.assign (length, P::padding);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+
+    juce::FileInputStream in (updateFile);
+    if (!in.openedOk())
+        return false;
+
+    // Bytes the file does not deliver stay 0xFF.
+    if (length > 0 && in.setPosition ((juce::int64) offset))
+        in.read (buffer.data(), (int) length);
+    return true;
+}
+
+FirmwareTransfer::Step FirmwareTransfer::sendSection (int index, const std::vector<uint8_t>& data)
+{
+    const int number = index + 1;
+    TransferLink::Answer answer;
+
+    auto wait = writeAndWait (P::makeSectionStart (number), limits.sectionStartAnswer, answer);
+    if (wait == TransferLink::Wait::stopping)
+        return Step::abort;
+    if (wait == TransferLink::Wait::timedOut)
+        return Step::fail;
+    if (answer.code != P::proceed)
+        return Step::next; // the controller skips this section
+
+    const auto reports = P::dataReportCount (data.size());
+    for (size_t j = 0; j < reports; ++j)
+    {
+        link.setProgress (lastReportedPercentage / 100.0);
+
+        wait = writeAndWait (P::makeSectionData (number, data.data(), data.size(), j),
+                             limits.sectionDataAnswer, answer);
+        if (wait == TransferLink::Wait::stopping)
+            return Step::abort;
+        if (wait == TransferLink::Wait::timedOut)
+            return Step::fail;
+
+        const bool last = j == reports - 1;
+        const bool accepted =
+            last ? (answer.code == P::sectionComplete || answer.code == P::sectionCompleteAlt)
+                 : answer.code == P::proceed;
+        if (!accepted)
+            return Step::fail;
+
+        lastReportedPercentage = answer.value;
+    }
+    return Step::next;
+}
+
+FirmwareTransfer::Step FirmwareTransfer::finish (bool& failed)
+{
+    const auto report = P::makeUpdateFinish();
+
+    for (;;)
+    {
+        TransferLink::Answer answer;
+        const auto wait = writeAndWait (report, limits.updateFinishAnswer, answer);
+        if (wait == TransferLink::Wait::stopping)
+            return Step::abort;
+        if (wait == TransferLink::Wait::timedOut || (answer.code != P::done && answer.code != P::busy))
+        {
+            failed = true;
+            return Step::next;
+        }
+
+        link.setProgress (answer.value / 100.0);
+
+        if (!link.pause (limits.pauseAfterFinishPoll))
+            return Step::abort;
+
+        if (answer.code == P::done)
+            return Step::next;
+    }
+}

@@ -1,0 +1,391 @@
+// The transfer's exchange with a scripted controller: every report the
+// controller receives, and the outcome, for the cases that matter.
+
+#include "controller/FirmwareTransfer.h"
+#include "controller/UpdateFileReader.h"
+#include "unit/updatefile/TestUpdateFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace P = TransferProtocol;
+
+namespace
+{
+using Answerer = std::function<std::optional<TransferLink::Answer> (const P::Report&, int index)>;
+
+// A controller that answers each report at once, by a script. Reports are
+// numbered from 0 in the order written.
+class ScriptedLink : public TransferLink
+{
+public:
+    std::vector<P::Report> reports;
+    std::vector<UpdateState> requests;
+    std::vector<double> progress;
+    Answerer answerer;
+    int firmwareVersion = 101;
+    int pausesBeforeQuit = -1; // -1: never quit
+
+    void requestState (UpdateState s) override { requests.push_back (s); }
+    bool waitForRequestApplied() override { return true; }
+
+    void writeReport (const P::Report& r) override
+    {
+        reports.push_back (r);
+        pending = answerer (r, (int) reports.size() - 1);
+    }
+
+    Wait waitForAnswer (int, Answer& a) override
+    {
+        if (!pending)
+            return Wait::timedOut;
+        a = *pending;
+        pending.reset();
+        return Wait::answered;
+    }
+
+    void setProgress (double p) override { progress.push_back (p); }
+    bool pause (int) override { return pausesBeforeQuit < 0 || --pausesBeforeQuit > 0; }
+    int controllerFirmwareVersion() override { return firmwareVersion; }
+
+    std::vector<uint8_t> commands() const
+    {
+        std::vector<uint8_t> c;
+        for (auto& r : reports)
+            c.push_back (r[0]);
+        return c;
+    }
+
+private:
+    std::optional<Answer> pending;
+};
+
+// A well-behaved controller: accepts everything, reports progress, finishes
+// after one busy poll.
+std::optional<TransferLink::Answer> goodController (const P::Report& r, const std::vector<size_t>& lengths)
+{
+    static thread_local std::array<size_t, 9> sent{};
+    static thread_local int finishPolls = 0;
+
+    switch (r[0])
+    {
+        case P::updateStart:
+            sent.fill (0);
+            finishPolls = 0;
+            return TransferLink::Answer{P::startAccepted, 0};
+        case P::sectionStart:
+            return TransferLink::Answer{P::proceed, 0};
+        case P::sectionData:
+        {
+            auto& n = sent[r[1]];
+            n = std::min (n + P::dataPerReport, lengths[r[1] - 1u]);
+            const bool last = n >= lengths[r[1] - 1u];
+            return TransferLink::Answer{last ? P::sectionComplete : P::proceed, uint8_t (last ? 50 : 25)};
+        }
+        case P::updateFinish:
+            return ++finishPolls < 2 ? TransferLink::Answer{P::busy, 90} : TransferLink::Answer{P::done, 100};
+    }
+    return std::nullopt;
+}
+
+struct Fixture
+{
+    testfiles::Spec spec;
+    juce::TemporaryFile file{".upd"};
+    SectionTable table{};
+    int version = -1;
+    int total = 0;
+
+    void write()
+    {
+        const auto bytes = testfiles::build (spec);
+        ASSERT_TRUE (file.getFile().replaceWithData (bytes.data(), bytes.size()));
+        total = loadUpdateFile (file.getFile(), "KLV-R4 ", &version, table);
+        ASSERT_GT (total, 0);
+    }
+
+    std::vector<size_t> lengths() const
+    {
+        std::vector<size_t> l;
+        for (auto& s : spec.sections)
+            l.push_back (s.data.size());
+        return l;
+    }
+
+    FirmwareTransfer::Outcome run (ScriptedLink& link)
+    {
+        if (!link.answerer)
+        {
+            auto l = lengths();
+            link.answerer = [l] (const P::Report& r, int) { return goodController (r, l); };
+        }
+        FirmwareTransfer transfer (link, file.getFile(), version, total, table);
+        return transfer.run();
+    }
+};
+
+std::vector<uint8_t> bytesOf (size_t n, uint8_t seed)
+{
+    std::vector<uint8_t> v (n);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = uint8_t (seed + i * 7);
+    return v;
+}
+} // namespace
+
+TEST (FirmwareTransfer, UpdateStartCarriesVersionTotalAndSections)
+{
+    SectionTable table{};
+    table[0] = {1, 0x123456, 0xBEEF};
+    table[7] = {0, 28, 0x0102};
+
+    const auto r = P::makeUpdateStart (102, 300, table);
+    const std::vector<uint8_t> head (r.begin(), r.begin() + 7);
+    EXPECT_EQ (head, (std::vector<uint8_t>{0xF0, 0x00, 0x06, 0x60, 0x2C, 0x01, 0x00}));
+
+    EXPECT_EQ (r[7], 0x81);
+    EXPECT_EQ ((std::vector<uint8_t> (r.begin() + 8, r.begin() + 13)),
+               (std::vector<uint8_t>{0x56, 0x34, 0x12, 0xEF, 0xBE}));
+    EXPECT_EQ (r[49], 0x08);
+    EXPECT_EQ ((std::vector<uint8_t> (r.begin() + 50, r.begin() + 55)),
+               (std::vector<uint8_t>{28, 0, 0, 0x02, 0x01}));
+    for (size_t i = 55; i < 64; ++i)
+        EXPECT_EQ (r[i], 0) << i;
+}
+
+TEST (FirmwareTransfer, SectionSizesGiveTheRightDataReports)
+{
+    struct Case
+    {
+        size_t length;
+        size_t reports;
+        size_t lastPieceBytes;
+    };
+    for (const auto c : {Case{62, 1, 62}, Case{63, 2, 1}, Case{124, 2, 62}, Case{0, 0, 0}})
+    {
+        SCOPED_TRACE (c.length);
+        Fixture f;
+        f.spec.sections[0] = {bytesOf (c.length, 3), 'Y'};
+        f.spec.sections[7] = {bytesOf (10, 9), 'N'}; // keeps the total above 0
+        f.write();
+
+        ScriptedLink link;
+        EXPECT_EQ (f.run (link), FirmwareTransfer::Outcome::success);
+
+        // UpdateStart, SectionStart, the data reports, two UpdateFinish polls.
+        ASSERT_EQ (link.reports.size(), 2 + c.reports + 2);
+        EXPECT_EQ (link.reports[1][0], P::sectionStart);
+        EXPECT_EQ (link.reports[1][1], 1);
+
+        std::vector<uint8_t> received;
+        for (size_t j = 0; j < c.reports; ++j)
+        {
+            const auto& r = link.reports[2 + j];
+            EXPECT_EQ (r[0], P::sectionData);
+            EXPECT_EQ (r[1], 1);
+            const size_t bytes = j + 1 == c.reports ? c.lastPieceBytes : 62;
+            received.insert (received.end(), r.begin() + 2, r.begin() + 2 + (long) bytes);
+            for (size_t k = 2 + bytes; k < 64; ++k)
+                EXPECT_EQ (r[k], 0xFF) << "padding at " << k;
+        }
+        EXPECT_EQ (received, f.spec.sections[0].data);
+        EXPECT_EQ (link.requests, (std::vector<UpdateState>{Updating, Complete}));
+    }
+}
+
+TEST (FirmwareTransfer, WrongCodesAtEachPlaceOfASection)
+{
+    struct Case
+    {
+        const char* name;
+        size_t length;
+        int reportIndex; // which report gets the wrong answer
+        uint8_t code;
+        FirmwareTransfer::Outcome outcome;
+    };
+    using O = FirmwareTransfer::Outcome;
+    const Case cases[] = {
+        {"F9 to the only data report", 62, 2, P::proceed, O::failure},
+        {"FB to the last data report", 62, 2, P::sectionCompleteAlt, O::success},
+        {"FE to a middle data report", 63, 2, P::sectionComplete, O::failure},
+        {"other code to SectionStart skips", 63, 1, 0x00, O::success},
+        {"other code to UpdateStart", 63, 0, 0xF9, O::failure},
+        {"unknown code while finishing", 63, 4, 0x42, O::failure},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Fixture f;
+        f.spec.sections[0] = {bytesOf (c.length, 1), 'Y'};
+        f.write();
+
+        ScriptedLink link;
+        auto lengths = f.lengths();
+        link.answerer = [&] (const P::Report& r, int index) -> std::optional<TransferLink::Answer>
+        {
+            auto a = goodController (r, lengths);
+            if (index == c.reportIndex)
+                a->code = c.code;
+            return a;
+        };
+        EXPECT_EQ (f.run (link), c.outcome);
+        EXPECT_EQ (link.requests.back(), c.outcome == O::success ? Complete : Failed);
+    }
+}
+
+TEST (FirmwareTransfer, FinishingStillRunsAfterAFailureAndDoneDoesNotRescueIt)
+{
+    Fixture f;
+    f.spec.sections[0] = {bytesOf (200, 1), 'Y'};
+    f.spec.sections[1] = {bytesOf (20, 2), 'Y'};
+    f.write();
+
+    ScriptedLink link;
+    auto lengths = f.lengths();
+    link.answerer = [&] (const P::Report& r, int index) -> std::optional<TransferLink::Answer>
+    {
+        if (index == 3) // the second data report of section 1
+            return TransferLink::Answer{0x00, 0};
+        if (r[0] == P::updateFinish)
+            return TransferLink::Answer{P::done, 100};
+        return goodController (r, lengths);
+    };
+
+    EXPECT_EQ (f.run (link), FirmwareTransfer::Outcome::failure);
+    // No later data report and no section 2: straight to UpdateFinish.
+    EXPECT_EQ (link.commands(), (std::vector<uint8_t>{0xF0, 0xF1, 0xF3, 0xF3, 0xF2}));
+    EXPECT_EQ (link.requests.back(), Failed);
+}
+
+TEST (FirmwareTransfer, FourthSectionIsForcedForOldControllers)
+{
+    for (const auto& [firmware, forced] :
+         {std::pair{100, true}, {1, true}, {101, false}, {0, false}, {-1, false}})
+    {
+        SCOPED_TRACE (firmware);
+        Fixture f;
+        f.spec.sections[3] = {bytesOf (30, 4), 'N'};
+        f.write();
+
+        ScriptedLink link;
+        link.firmwareVersion = firmware;
+        EXPECT_EQ (f.run (link), FirmwareTransfer::Outcome::success);
+
+        EXPECT_EQ (link.reports[0][7 + 6 * 3], forced ? 0x84 : 0x04);
+        const bool sent = link.reports[1][0] == P::sectionStart && link.reports[1][1] == 4;
+        EXPECT_EQ (sent, forced);
+    }
+}
+
+TEST (FirmwareTransfer, NoMarkedSectionSendsOnlyStartAndFinish)
+{
+    Fixture f;
+    f.spec.sections[0] = {bytesOf (100, 1), 'N'};
+    f.write();
+
+    ScriptedLink link;
+    EXPECT_EQ (f.run (link), FirmwareTransfer::Outcome::success);
+    EXPECT_EQ (link.commands(), (std::vector<uint8_t>{0xF0, 0xF2, 0xF2}));
+    EXPECT_EQ (link.progress.back(), 1.0);
+}
+
+TEST (FirmwareTransfer, UnmarkedSectionsStillMoveTheDataPosition)
+{
+    Fixture f;
+    f.spec.sections[0] = {bytesOf (100, 1), 'N'};
+    f.spec.sections[1] = {bytesOf (70, 200), 'Y'};
+    f.write();
+
+    // Section 2's data lies at 72 + 100 + 38 = 210.
+    const auto bytes = testfiles::build (f.spec);
+    ASSERT_EQ (std::vector<uint8_t> (bytes.begin() + 210, bytes.begin() + 280), f.spec.sections[1].data);
+
+    ScriptedLink link;
+    EXPECT_EQ (f.run (link), FirmwareTransfer::Outcome::success);
+    std::vector<uint8_t> received (link.reports[2].begin() + 2, link.reports[2].end());
+    received.insert (received.end(), link.reports[3].begin() + 2, link.reports[3].begin() + 10);
+    EXPECT_EQ (received, f.spec.sections[1].data);
+}
+
+TEST (FirmwareTransfer, NothingToSendFailsAtOnce)
+{
+    ScriptedLink link;
+    link.answerer = [] (const P::Report&, int) { return TransferLink::Answer{P::startAccepted, 0}; };
+    SectionTable table{};
+    FirmwareTransfer transfer (link, juce::File(), 102, 0, table);
+    EXPECT_EQ (transfer.run(), FirmwareTransfer::Outcome::failure);
+    EXPECT_TRUE (link.reports.empty());
+    EXPECT_EQ (link.requests, (std::vector<UpdateState>{Updating, Failed}));
+}
+
+TEST (FirmwareTransfer, SilenceAtEachPhaseFails)
+{
+    // index: 0 UpdateStart, 1 SectionStart, 2 data, 3 finish poll
+    for (int silentAt : {0, 1, 2, 3})
+    {
+        SCOPED_TRACE (silentAt);
+        Fixture f;
+        f.spec.sections[0] = {bytesOf (50, 1), 'Y'};
+        f.write();
+
+        ScriptedLink link;
+        auto lengths = f.lengths();
+        link.answerer = [&] (const P::Report& r, int index) -> std::optional<TransferLink::Answer>
+        {
+            if (index == silentAt)
+                return std::nullopt;
+            return goodController (r, lengths);
+        };
+        EXPECT_EQ (f.run (link), FirmwareTransfer::Outcome::failure);
+        // Silence to UpdateStart skips finishing; any other silence goes to it.
+        if (silentAt == 0)
+            EXPECT_EQ (link.reports.size(), 1u);
+        else
+            EXPECT_EQ (link.reports.back()[0], P::updateFinish);
+    }
+}
+
+TEST (FirmwareTransfer, EndlessBusyPollsEndWhenTheProgramQuits)
+{
+    Fixture f;
+    f.spec.sections[0] = {bytesOf (10, 1), 'N'};
+    f.write();
+
+    ScriptedLink link;
+    link.pausesBeforeQuit = 500;
+    link.answerer = [] (const P::Report& r, int) {
+        return TransferLink::Answer{r[0] == P::updateStart ? P::startAccepted : P::busy, 42};
+    };
+    EXPECT_EQ (f.run (link), FirmwareTransfer::Outcome::aborted);
+    EXPECT_EQ (link.reports.size(), 501u);
+}
+
+TEST (FirmwareTransfer, ProgressFollowsTheControllersPercentages)
+{
+    Fixture f;
+    f.spec.sections[0] = {bytesOf (62 * 3, 1), 'Y'};
+    f.write();
+
+    ScriptedLink link;
+    uint8_t percent = 0;
+    link.answerer = [&] (const P::Report& r, int) -> std::optional<TransferLink::Answer>
+    {
+        switch (r[0])
+        {
+            case P::updateStart:
+                return TransferLink::Answer{P::startAccepted, 0};
+            case P::sectionStart:
+                return TransferLink::Answer{P::proceed, 0};
+            case P::sectionData:
+                percent += 30;
+                return TransferLink::Answer{percent < 90 ? P::proceed : P::sectionComplete, percent};
+            default:
+                return TransferLink::Answer{P::done, 100};
+        }
+    };
+    EXPECT_EQ (f.run (link), FirmwareTransfer::Outcome::success);
+    // 0 at the start; before each data report the previous answer's value.
+    EXPECT_EQ (link.progress, (std::vector<double>{0.0, 0.0, 0.3, 0.6, 1.0}));
+}
