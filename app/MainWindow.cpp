@@ -2,8 +2,7 @@
 
 #include "controller/MainComponent.h"
 
-MainWindow::MainWindow()
-    : juce::ResizableWindow ("KLVUpdateProgram", true)
+MainWindow::MainWindow() : juce::ResizableWindow ("KLVUpdateProgram", true)
 {
     mainComponent = new MainComponent();
 

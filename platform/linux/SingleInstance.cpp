@@ -23,19 +23,21 @@ namespace
     juce::String socketPath (const juce::String& appName)
     {
         const auto uid = getuid();
-        struct stat st {};
+        struct stat st
+        {
+        };
 
         if (const char* runtime = getenv ("XDG_RUNTIME_DIR"))
-            if (*runtime != 0 && lstat (runtime, &st) == 0 && S_ISDIR (st.st_mode)
-                && st.st_uid == uid && (st.st_mode & 077) == 0)
+            if (*runtime != 0 && lstat (runtime, &st) == 0 && S_ISDIR (st.st_mode) && st.st_uid == uid &&
+                (st.st_mode & 077) == 0)
                 return juce::String (runtime) + "/" + appName + ".sock";
 
         const auto dir = "/tmp/" + appName + "-" + juce::String ((int) uid);
         if (mkdir (dir.toRawUTF8(), 0700) != 0 && errno != EEXIST)
             return {};
 
-        if (lstat (dir.toRawUTF8(), &st) != 0 || ! S_ISDIR (st.st_mode) || st.st_uid != uid
-            || (st.st_mode & 077) != 0)
+        if (lstat (dir.toRawUTF8(), &st) != 0 || !S_ISDIR (st.st_mode) || st.st_uid != uid ||
+            (st.st_mode & 077) != 0)
             return {}; // someone else's folder: never talk through it
 
         return dir + "/instance.sock";
@@ -54,14 +56,14 @@ namespace
 
     bool peerIsThisUser (int fd)
     {
-        ucred cred {};
+        ucred cred{};
         socklen_t len = sizeof (cred);
         return getsockopt (fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid();
     }
 
     juce::String readMessage (int fd)
     {
-        timeval timeout { 1, 0 };
+        timeval timeout{1, 0};
         setsockopt (fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof (timeout));
 
         juce::MemoryBlock data;
@@ -80,14 +82,14 @@ namespace
     {
         int fd = -1;
         juce::String path, appName;
-        std::atomic<bool> stopping { false };
+        std::atomic<bool> stopping{false};
         std::thread thread;
 
         void run()
         {
-            while (! stopping)
+            while (!stopping)
             {
-                pollfd p { fd, POLLIN, 0 };
+                pollfd p{fd, POLLIN, 0};
                 if (poll (&p, 1, 100) <= 0)
                     continue;
 
@@ -102,10 +104,12 @@ namespace
                     if (message.startsWith (prefix))
                     {
                         const auto commandLine = message.substring (prefix.length());
-                        juce::MessageManager::callAsync ([commandLine] {
-                            if (auto* app = juce::JUCEApplicationBase::getInstance())
-                                app->anotherInstanceStarted (commandLine);
-                        });
+                        juce::MessageManager::callAsync (
+                            [commandLine]
+                            {
+                                if (auto* app = juce::JUCEApplicationBase::getInstance())
+                                    app->anotherInstanceStarted (commandLine);
+                            });
                     }
                 }
                 close (client);
@@ -125,7 +129,7 @@ void SingleInstance::listen (const juce::String& appName)
     l->path = socketPath (appName);
 
     sockaddr_un addr;
-    if (! makeAddress (l->path, addr))
+    if (!makeAddress (l->path, addr))
         return;
 
     l->fd = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -140,7 +144,7 @@ void SingleInstance::listen (const juce::String& appName)
     const bool bound = bind (l->fd, reinterpret_cast<sockaddr*> (&addr), sizeof (addr)) == 0;
     umask (oldMask);
 
-    if (! bound || ::listen (l->fd, 4) != 0)
+    if (!bound || ::listen (l->fd, 4) != 0)
     {
         close (l->fd);
         return;
@@ -165,14 +169,14 @@ void SingleInstance::stopListening()
 bool SingleInstance::notifyRunningInstance (const juce::String& appName, const juce::String& commandLine)
 {
     sockaddr_un addr;
-    if (! makeAddress (socketPath (appName), addr))
+    if (!makeAddress (socketPath (appName), addr))
         return false;
 
     const int fd = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
 
-    timeval timeout { 1, 0 };
+    timeval timeout{1, 0};
     setsockopt (fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof (timeout));
 
     bool sent = false;
