@@ -22,7 +22,8 @@ target_compile_definitions (juce_modules
         JUCE_STANDALONE_APPLICATION=1
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_REPORT_APP_USAGE=0
-        JUCE_MODAL_LOOPS_PERMITTED=0
+        # Tests pump the message loop with runDispatchLoopUntil.
+        JUCE_MODAL_LOOPS_PERMITTED=1
         JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1)
 
 # Consumers see the module headers and definitions, but do not compile the
