@@ -13,7 +13,9 @@
 juce::File locateUpdateFile (const juce::String& fileName);
 
 // Reads the whole file (its size checked first, so nothing oversized is ever
-// allocated) and checks it. File-level failures come back as the
+// mapped or allocated) and checks it. The file is memory-mapped for the
+// check when it can be: like any mapped file it must not shrink meanwhile,
+// which nothing in this program does to it. File-level failures come back as the
 // fileMissing, notAFile, cannotRead, noMemory and fileTooLarge errors.
 UpdateFileCheck readUpdateFile (const juce::File& file, const char* modelTag = UpdateFileFormat::modelTag);
 

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "CommandLine.h"
+
+// klvupd build -o FILE --version NNN [--section N:MARK:PATH]...: writes a
+// valid update file, or nothing at all.
+namespace BuildCommand
+{
+int run (const CommandLine::Args& args);
+}

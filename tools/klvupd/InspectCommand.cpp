@@ -1,0 +1,176 @@
+#include "InspectCommand.h"
+
+#include "controller/UpdateFileReader.h"
+
+#include <cstdio>
+
+namespace fmt = UpdateFileFormat;
+
+namespace
+{
+const char* const help =
+    "Usage: klvupd inspect [--json] FILE\n"
+    "\n"
+    "Checks FILE as the update program does and prints the firmware version\n"
+    "(as the program shows it, e.g. 1.02), whether the program accepts the file,\n"
+    "the total data size and, for each of the eight sections, its number, send\n"
+    "mark, data length, checksum and where its data begins. For a rejected file\n"
+    "it says which check failed and where.\n"
+    "\n"
+    "  --json   print one JSON object instead:\n"
+    "           {\"valid\": bool, \"version\": int (-1 when not read),\n"
+    "            \"total\": int (0 unless valid), \"sections\": [{\"send\", \"length\",\n"
+    "            \"checksum\"}...], \"error\": string (empty when valid)}\n"
+    "           \"sections\" lists only the sections that passed every check, in\n"
+    "           file order; the section that failed is not listed.\n"
+    "\n"
+    "Valid means the program would offer the update: every section's tag,\n"
+    "length and checksum are right, the version is above 0 and the total is\n"
+    "above 0.\n"
+    "Exit codes: 0 valid, 1 invalid, 2 usage error or unreadable file.\n";
+
+bool isFileLevelError (UpdateFileError e)
+{
+    return e == UpdateFileError::fileMissing || e == UpdateFileError::notAFile ||
+           e == UpdateFileError::cannotRead || e == UpdateFileError::noMemory;
+}
+
+std::string jsonString (const std::string& s)
+{
+    std::string out = "\"";
+
+    for (char ch : s)
+    {
+        const auto c = (unsigned char) ch;
+
+        if (c == '"' || c == '\\')
+        {
+            out += '\\';
+            out += char (c);
+        }
+        else if (c < 0x20)
+        {
+            char escaped[8];
+            std::snprintf (escaped, sizeof (escaped), "\\u%04x", unsigned (c));
+            out += escaped;
+        }
+        else
+        {
+            out += char (c);
+        }
+    }
+
+    return out + "\"";
+}
+
+void printJson (const UpdateFileCheck& check, bool usable, const std::string& error)
+{
+    std::string out = "{\"valid\": ";
+    out += usable ? "true" : "false";
+    out += ", \"version\": " + std::to_string (check.version);
+    out += ", \"total\": " + std::to_string (usable ? check.total : 0);
+    out += ", \"sections\": [";
+
+    for (int i = 0; i < check.sectionsRead; ++i)
+    {
+        const auto& s = check.sections[(size_t) i];
+        out += i > 0 ? ", " : "";
+        out += "{\"send\": " + std::to_string (s.sendFlag) +
+               ", \"length\": " + std::to_string (s.dataLength) +
+               ", \"checksum\": " + std::to_string (s.checksum) + "}";
+    }
+
+    out += "], \"error\": " + jsonString (error) + "}\n";
+    std::fputs (out.c_str(), stdout);
+}
+
+void printText (const juce::File& file, const UpdateFileCheck& check, bool usable, const std::string& error)
+{
+    std::printf ("File:     %s (%lld bytes)\n", file.getFullPathName().toRawUTF8(),
+                 (long long) file.getSize());
+
+    // The reader leaves -1 when it never reached the version bytes.
+    const bool versionRead = !(check.version == -1 && (check.error == UpdateFileError::fileTooShort ||
+                                                       check.error == UpdateFileError::fileTooLarge));
+    if (!versionRead)
+        std::printf ("Version:  not read\n");
+    else
+        std::printf ("Version:  %s\n", CommandLine::versionText (check.version).c_str());
+
+    std::printf ("Valid:    %s\n", usable ? "yes" : "no");
+    if (!usable)
+        std::printf ("Error:    %s\n", error.c_str());
+
+    std::printf ("Total:    %d bytes\n", usable ? check.total : 0);
+    std::printf ("\nSection  Send  Length    Checksum  Data at\n");
+
+    for (int i = 0; i < fmt::numSections; ++i)
+    {
+        const auto& s = check.sections[(size_t) i];
+
+        if (i < check.sectionsRead)
+            std::printf ("%7d  %-4s  %8u  0x%04X    %llu\n", i + 1, s.sendFlag != 0 ? "Y" : "N",
+                         unsigned (s.dataLength), unsigned (s.checksum),
+                         (unsigned long long) fmt::sectionDataOffset (check.sections, i));
+        else if (i == check.errorSection)
+            std::printf ("%7d  failed (see Error)\n", i + 1);
+        else
+            std::printf ("%7d  not checked\n", i + 1);
+    }
+}
+} // namespace
+
+namespace InspectCommand
+{
+int run (const CommandLine::Args& args)
+{
+    bool json = false;
+    std::vector<std::string> files;
+
+    for (const auto& arg : args)
+    {
+        if (arg == "--help" || arg == "-h")
+        {
+            std::fputs (help, stdout);
+            return CommandLine::exitOk;
+        }
+
+        if (arg == "--json")
+            json = true;
+        else if (arg.size() > 1 && arg[0] == '-')
+        {
+            std::fprintf (stderr, "klvupd inspect: unknown option '%s'\n\n%s", arg.c_str(), help);
+            return CommandLine::exitError;
+        }
+        else
+            files.push_back (arg);
+    }
+
+    if (files.size() != 1)
+    {
+        std::fprintf (stderr, "klvupd inspect: %s\n\n%s",
+                      files.empty() ? "no FILE given" : "give one FILE only", help);
+        return CommandLine::exitError;
+    }
+
+    const auto file = CommandLine::fileFromArgument (files.front());
+    const auto check = readUpdateFile (file);
+    const bool usable = isUsableUpdateFile (check);
+    const auto error = describeUnusable (check);
+
+    if (isFileLevelError (check.error))
+    {
+        if (json)
+            printJson (check, false, error);
+        std::fprintf (stderr, "klvupd inspect: %s\n", error.c_str());
+        return CommandLine::exitError;
+    }
+
+    if (json)
+        printJson (check, usable, error);
+    else
+        printText (file, check, usable, error);
+
+    return usable ? CommandLine::exitOk : CommandLine::exitInvalid;
+}
+} // namespace InspectCommand

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "CommandLine.h"
+
+// klvupd inspect [--json] FILE: checks an update file as the program does
+// and prints its version, validity, total and section table.
+namespace InspectCommand
+{
+int run (const CommandLine::Args& args);
+}
