@@ -1,0 +1,44 @@
+#pragma once
+
+// The two Windows national-language calls the program uses, under their
+// Windows names: on Windows they come from <windows.h>, elsewhere this header
+// declares them and platform/<os>/Locale.cpp provides them. Message thread.
+//
+//  - EnumSystemLocalesA (callback, LCID_INSTALLED) passes each installed
+//    locale's identifier as eight hexadecimal digits ("00000407") to the
+//    callback, until it returns FALSE.
+//  - GetUserDefaultLangID() gives the user's language identifier (0x0407).
+
+#if defined(_WIN32)
+# ifndef NOMINMAX
+#  define NOMINMAX
+# endif
+# ifndef WIN32_LEAN_AND_MEAN
+#  define WIN32_LEAN_AND_MEAN
+# endif
+# include <windows.h>
+#else
+# include <cstdint>
+
+using BOOL = int;
+using DWORD = std::uint32_t;
+using LANGID = std::uint16_t;
+using LCID = DWORD;
+using LPSTR = char*;
+
+# ifndef TRUE
+#  define TRUE 1
+# endif
+# ifndef FALSE
+#  define FALSE 0
+# endif
+# define WINAPI
+# define CALLBACK
+
+using LOCALE_ENUMPROCA = BOOL (CALLBACK*) (LPSTR);
+
+constexpr DWORD LCID_INSTALLED = 1;
+
+BOOL WINAPI EnumSystemLocalesA (LOCALE_ENUMPROCA callback, DWORD flags);
+LANGID WINAPI GetUserDefaultLangID();
+#endif
