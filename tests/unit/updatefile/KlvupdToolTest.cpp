@@ -1,0 +1,298 @@
+// Drives the real klvupd binary from the build's bin folder.
+
+#include "TestUpdateFiles.h"
+#include "controller/UpdateFileReader.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct Run
+{
+    int exitCode = -1;
+    juce::String out;
+};
+
+juce::File klvupdBinary()
+{
+    return juce::File (KLV_TEST_BIN_DIR).getChildFile ("klvupd");
+}
+
+Run runKlvupd (const juce::StringArray& arguments, bool withErrors = false)
+{
+    juce::StringArray command{klvupdBinary().getFullPathName()};
+    command.addArray (arguments);
+
+    juce::ChildProcess process;
+    Run run;
+
+    const int streams = juce::ChildProcess::wantStdOut | (withErrors ? juce::ChildProcess::wantStdErr : 0);
+
+    if (!process.start (command, streams))
+        return run;
+
+    run.out = process.readAllProcessOutput();
+    process.waitForProcessToFinish (30000);
+    run.exitCode = (int) process.getExitCode();
+    return run;
+}
+
+class KlvupdTool : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!klvupdBinary().existsAsFile())
+            GTEST_SKIP() << "klvupd is not built at " << klvupdBinary().getFullPathName();
+
+        ASSERT_TRUE (folder.createDirectory());
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::String write (const juce::String& name, const std::vector<uint8_t>& bytes)
+    {
+        const auto file = folder.getChildFile (name);
+        EXPECT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+        return file.getFullPathName();
+    }
+
+    std::vector<uint8_t> readBytes (const juce::String& name)
+    {
+        juce::MemoryBlock block;
+        folder.getChildFile (name).loadFileAsData (block);
+        const auto* p = static_cast<const uint8_t*> (block.getData());
+        return {p, p + block.getSize()};
+    }
+
+    juce::String path (const juce::String& name) { return folder.getChildFile (name).getFullPathName(); }
+
+    juce::File folder = juce::File::createTempFile ("klvupd-test");
+};
+
+uint32_t le32 (const std::vector<uint8_t>& b, size_t at)
+{
+    return uint32_t (b[at]) | uint32_t (b[at + 1]) << 8 | uint32_t (b[at + 2]) << 16 |
+           uint32_t (b[at + 3]) << 24;
+}
+
+juce::String hex4 (uint16_t v)
+{
+    return juce::String::toHexString ((int) v).paddedLeft ('0', 4).toUpperCase();
+}
+} // namespace
+
+TEST_F (KlvupdTool, BuildWritesTheFormatAndInspectReadsItBack)
+{
+    const auto first = testfiles::pattern (100, 11);
+    const auto last = testfiles::pattern (28, 12);
+    const auto a = write ("a.bin", first);
+    const auto b = write ("b.bin", last);
+
+    const auto built = runKlvupd ({"build", "-o", path ("out.upd"), "--version", "102", "--section",
+                                   "1:Y:" + a, "--section", "8:N:" + b});
+    ASSERT_EQ (built.exitCode, 0) << built.out;
+
+    const auto bytes = readBytes ("out.upd");
+    ASSERT_EQ (bytes.size(), 468u);
+    EXPECT_EQ (std::string (bytes.begin() + 20, bytes.begin() + 23), "102");
+
+    const size_t starts[8] = {36, 174, 212, 250, 288, 326, 364, 402};
+    const std::vector<uint8_t>* data[8] = {};
+    data[0] = &first;
+    data[7] = &last;
+    const std::vector<uint8_t> none;
+
+    for (size_t i = 0; i < 8; ++i)
+    {
+        SCOPED_TRACE ("section " + std::to_string (i + 1));
+        const auto& d = data[i] != nullptr ? *data[i] : none;
+        const auto s = starts[i];
+        const auto crc = testfiles::shiftRegisterChecksum (d.data(), d.size());
+
+        EXPECT_EQ (std::string (bytes.begin() + (long) s, bytes.begin() + (long) s + 7), "KLV-R4 ");
+        EXPECT_EQ (bytes[s + 15], i == 0 ? 'Y' : 'N');
+        EXPECT_EQ (juce::String (std::string (bytes.begin() + (long) s + 20, bytes.begin() + (long) s + 24)),
+                   hex4 (crc));
+        EXPECT_EQ (le32 (bytes, s + 32), d.size());
+        EXPECT_TRUE (std::equal (d.begin(), d.end(), bytes.begin() + (long) s + 36));
+        EXPECT_EQ (bytes[s + 36 + d.size()], crc & 0xFF);
+        EXPECT_EQ (bytes[s + 37 + d.size()], crc >> 8);
+    }
+
+    // The program's own reader accepts it.
+    int version = -1;
+    SectionTable table{};
+    EXPECT_EQ (loadUpdateFile (folder.getChildFile ("out.upd"), "KLV-R4 ", &version, table), 128);
+    EXPECT_EQ (version, 102);
+
+    const auto inspected = runKlvupd ({"inspect", path ("out.upd")});
+    EXPECT_EQ (inspected.exitCode, 0);
+    EXPECT_TRUE (inspected.out.contains ("Version:  1.02")) << inspected.out;
+    EXPECT_TRUE (inspected.out.contains ("Valid:    yes")) << inspected.out;
+    EXPECT_TRUE (inspected.out.contains ("Total:    128 bytes")) << inspected.out;
+    EXPECT_TRUE (inspected.out.contains ("      1  Y          100  0x" + hex4 (table[0].checksum)))
+        << inspected.out;
+    EXPECT_TRUE (inspected.out.contains ("      8  N           28  0x" + hex4 (table[7].checksum)))
+        << inspected.out;
+}
+
+TEST_F (KlvupdTool, JsonForValidAndInvalidFiles)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (testfiles::Spec&)> change;
+        int exitCode;
+        bool valid;
+        int version;
+        int total;
+        int sections;
+        const char* error;
+    };
+
+    const std::vector<Case> cases = {
+        {"valid", nullptr, 0, true, 102, 128, 8, ""},
+        {"bad checksum in section 3", [] (testfiles::Spec& s) { s.sections[2].storedChecksum = 0x1234; }, 1,
+         false, 102, 0, 2, "section 3: checksum 0x1234 stored, 0x0000 computed"},
+        {"version 000", [] (testfiles::Spec& s) { s.version = "000"; }, 1, false, 0, 0, 8,
+         "version 0: the program needs a version above 0"},
+        {"wrong tag in section 6", [] (testfiles::Spec& s) { s.sections[5].tag = "KLV-R4_"; }, 1, false, 102,
+         0, 5, "section 6: model tag \"KLV-R4_\" at byte 326, expected \"KLV-R4 \""},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto spec = testfiles::referenceSpec();
+        if (c.change)
+            c.change (spec);
+
+        const auto run = runKlvupd ({"inspect", "--json", write ("case.upd", testfiles::build (spec))});
+        EXPECT_EQ (run.exitCode, c.exitCode);
+
+        const auto json = juce::JSON::parse (run.out);
+        ASSERT_TRUE (json.isObject()) << run.out;
+        EXPECT_TRUE (json["valid"].isBool());
+        EXPECT_EQ ((bool) json["valid"], c.valid);
+        EXPECT_EQ ((int) json["version"], c.version);
+        EXPECT_EQ ((int) json["total"], c.total);
+        EXPECT_EQ (json["error"].toString(), juce::String (c.error));
+
+        const auto* sections = json["sections"].getArray();
+        ASSERT_NE (sections, nullptr);
+        ASSERT_EQ (sections->size(), c.sections);
+
+        const auto& s1 = spec.sections[0].data;
+        EXPECT_EQ ((int) (*sections)[0]["send"], 1);
+        EXPECT_EQ ((int) (*sections)[0]["length"], 100);
+        EXPECT_EQ ((int) (*sections)[0]["checksum"], testfiles::shiftRegisterChecksum (s1.data(), s1.size()));
+    }
+
+    const auto cut = testfiles::build (testfiles::referenceSpec());
+    const auto run = runKlvupd ({"inspect", "--json", write ("cut.upd", {cut.begin(), cut.begin() + 20})});
+    EXPECT_EQ (run.exitCode, 1);
+    const auto json = juce::JSON::parse (run.out);
+    EXPECT_EQ ((int) json["version"], -1);
+    EXPECT_EQ (json["sections"].getArray()->size(), 0);
+    EXPECT_EQ (json["error"].toString(), "file shorter than its 36-byte header (20 bytes)");
+}
+
+TEST_F (KlvupdTool, UsageErrorsAndUnreadableFilesExitWith2)
+{
+    const struct
+    {
+        juce::StringArray args;
+        int exitCode;
+    } cases[] = {
+        {{}, 2},
+        {{"frobnicate"}, 2},
+        {{"--help"}, 0},
+        {{"inspect", "--help"}, 0},
+        {{"build", "--help"}, 0},
+        {{"inspect"}, 2},
+        {{"inspect", "--yaml", "x.upd"}, 2},
+        {{"inspect", path ("missing.upd")}, 2},
+        {{"inspect", "--json", path ("missing.upd")}, 2},
+        {{"inspect", folder.getFullPathName()}, 2},
+        {{"build", "--version", "102"}, 2},
+        {{"build", "-o", path ("x.upd")}, 2},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (runKlvupd (c.args).exitCode, c.exitCode) << c.args.joinIntoString (" ");
+
+    EXPECT_TRUE (runKlvupd ({"build", "--help"}).out.contains ("--section N:MARK:PATH"));
+}
+
+TEST_F (KlvupdTool, BuildRefusesWhatCannotBeValidAndLeavesNoFile)
+{
+    const auto data = write ("data.bin", testfiles::pattern (10, 1));
+    const auto big = folder.getChildFile ("big.bin");
+    ASSERT_TRUE (big.create().wasOk());
+    ASSERT_EQ (truncate (big.getFullPathName().toRawUTF8(), 0x1000000), 0);
+    const auto half = folder.getChildFile ("half.bin");
+    ASSERT_TRUE (half.create().wasOk());
+    ASSERT_EQ (truncate (half.getFullPathName().toRawUTF8(), 0x800000), 0);
+
+    const auto empty = folder.getChildFile ("empty.bin");
+    ASSERT_TRUE (empty.create().wasOk());
+
+    // An existing output must survive every refusal untouched.
+    const std::vector<uint8_t> previous = {'o', 'l', 'd'};
+    write ("out.upd", previous);
+
+    const struct
+    {
+        juce::StringArray args;
+        const char* reason;
+    } refusals[] = {
+        {{"--version", "0", "--section", "1:Y:" + data}, "version 0 cannot be written"},
+        {{"--version", "1000", "--section", "1:Y:" + data}, "version 1000 cannot be written"},
+        {{"--version", "1.2", "--section", "1:Y:" + data}, "version '1.2' is not a whole number"},
+        {{"--version", "102", "--section", "0:Y:" + data}, "the section number must be 1 to 8"},
+        {{"--version", "102", "--section", "9:Y:" + data}, "the section number must be 1 to 8"},
+        {{"--version", "102", "--section", "2:Y:" + data, "--section", "2:N:" + data},
+         "section 2 is given twice"},
+        {{"--version", "102", "--section", "1:y:" + data}, "the mark must be Y or N"},
+        {{"--version", "102", "--section", "1:YES:" + data}, "the mark must be Y or N"},
+        {{"--version", "102", "--section", "1:Y"}, "is not N:MARK:PATH"},
+        {{"--version", "102", "--section", "1:Y:" + path ("missing.bin")}, "missing.bin does not exist"},
+        {{"--version", "102", "--section", "1:Y:" + folder.getFullPathName()}, "is a folder, not a file"},
+        {{"--version", "102", "--section", "1:Y:" + big.getFullPathName()},
+         "big.bin has 16777216 bytes; a section holds at most 16777215"},
+        {{"--version", "102", "--section", "1:Y:" + half.getFullPathName(), "--section",
+          "2:Y:" + half.getFullPathName()},
+         "the sections hold 16777216 bytes together"},
+        {{"--version", "102"}, "every section is empty"},
+        {{"--version", "102", "--section", "4:Y:" + empty.getFullPathName()}, "every section is empty"},
+    };
+
+    for (const auto& refusal : refusals)
+    {
+        auto args = refusal.args;
+        args.insert (0, "build");
+        args.insert (1, "-o");
+        args.insert (2, path ("out.upd"));
+
+        const auto run = runKlvupd (args, true);
+        EXPECT_EQ (run.exitCode, 2) << args.joinIntoString (" ");
+        EXPECT_TRUE (run.out.contains (refusal.reason)) << run.out;
+        EXPECT_EQ (readBytes ("out.upd"), previous) << args.joinIntoString (" ");
+    }
+
+    // Nothing half-written lies beside the output either.
+    const auto left = folder.findChildFiles (juce::File::findFiles, false, "*");
+    juce::StringArray names;
+    for (const auto& f : left)
+        names.add (f.getFileName());
+    names.sort (false);
+    EXPECT_EQ (names.joinIntoString (" "), "big.bin data.bin empty.bin half.bin out.upd");
+
+    // A refusal for a missing output folder, too.
+    EXPECT_EQ (
+        runKlvupd ({"build", "-o", path ("no/such/out.upd"), "--version", "1", "--section", "1:Y:" + data})
+            .exitCode,
+        2);
+    EXPECT_FALSE (folder.getChildFile ("no").exists());
+}
