@@ -1,0 +1,59 @@
+#pragma once
+
+#include "device/HidHandler.h"
+#include "device/HidUtil.h"
+
+#include <atomic>
+#include <memory>
+
+// The device link the update controller owns: finds the KLV-R4 through its
+// HidUtil, caches the connection state, firmware version and last input
+// report, and passes each notification on to the handler it was opened with.
+//
+// Everything runs on the message thread except write, which the transfer
+// worker calls; connectionState is the one field both threads touch. The
+// public fields are for reading only.
+class HidCtrl : public HidHandler
+{
+public:
+    enum ConnectionState
+    {
+        disconnected = 0,
+        connected = 1,
+        inUse = 2 // an output report has been written since the device was found
+    };
+
+    static constexpr int reportCapacity = 256;
+
+    HidCtrl() = default;
+    virtual ~HidCtrl();
+
+    bool open (HidHandler* handler, int modelIndex);
+    void close();
+
+    // Worker thread. True when the library accepted the report.
+    bool write (const unsigned char* data, int length);
+
+    void deviceRemoved() override;
+    void deviceArrived() override;
+    void inputReportReceived() override;
+
+private:
+    HidHandler* handler = nullptr;
+    std::unique_ptr<HidUtil> util;
+
+public:
+    std::atomic<int> connectionState{disconnected};
+    int firmwareVersion = 0;
+    unsigned char lastReport[reportCapacity] = {};
+    int lastReportLength = 0;
+
+private:
+    bool findDevice();
+    int getFirmwareVersion();
+    int readInput (unsigned char* buffer, int capacity);
+    void refreshFromDevice();
+    void forgetDevice();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HidCtrl)
+};

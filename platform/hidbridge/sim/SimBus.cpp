@@ -1,0 +1,440 @@
+#include "platform/hidbridge/sim/SimBus.h"
+
+#include "platform/hidbridge/sim/SimControl.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace klvsim
+{
+namespace
+{
+    std::string hex (const unsigned char* data, size_t size)
+    {
+        static const char digits[] = "0123456789abcdef";
+        std::string s;
+        s.reserve (size * 2);
+        for (size_t i = 0; i < size; ++i)
+        {
+            s += digits[data[i] >> 4];
+            s += digits[data[i] & 15];
+        }
+        return s;
+    }
+} // namespace
+
+SimBus& SimBus::get()
+{
+    // Never destroyed: a program that exits without HID_Stop must not meet a
+    // destroyed bus thread.
+    static auto* bus = new SimBus();
+    return *bus;
+}
+
+SimBus::SimBus()
+{
+    reset (SimSettings::fromEnvironment());
+}
+
+void SimBus::reset (const SimSettings& newSettings)
+{
+    std::lock_guard<std::mutex> l (lock);
+    settings = newSettings;
+    devices.clear();
+    events.clear();
+    traceLines.clear();
+    nextNumber = reportCount = refusedCount = enumerationCount = 0;
+    overstated = false;
+
+    if (traceFile != nullptr)
+        std::fclose (traceFile);
+    traceFile = settings.traceFile.empty() ? nullptr : std::fopen (settings.traceFile.c_str(), "a");
+    if (!settings.traceFile.empty() && traceFile == nullptr)
+        std::fprintf (stderr, "hidbridge (simulated): cannot open the trace file %s\n",
+                      settings.traceFile.c_str());
+
+    for (int i = 0; i < settings.foreignDevices; ++i)
+        addDevice (nextNumber++, SimControl::foreignType, 0);
+    if (settings.connected)
+        for (int i = 0; i < settings.controllers; ++i)
+            addDevice (nextNumber++, SimControl::controllerType, settings.firmwareVersion);
+}
+
+void SimBus::addDevice (int number, int type, int firmware)
+{
+    Device d;
+    d.number = number;
+    d.type = type;
+    d.firmware = firmware;
+    if (type == SimControl::controllerType)
+        d.controller = std::make_unique<SimController> (settings.busyPolls);
+    devices.push_back (std::move (d));
+}
+
+SimBus::Device* SimBus::find (int number)
+{
+    for (auto& d : devices)
+        if (d.number == number)
+            return &d;
+    return nullptr;
+}
+
+void SimBus::traceLine (const std::string& line)
+{
+    if (traceLines.size() < maxTraceLines)
+        traceLines.push_back (line);
+
+    if (traceFile != nullptr)
+    {
+        std::fputs ((line + "\n").c_str(), traceFile);
+        std::fflush (traceFile);
+    }
+}
+
+//==============================================================================
+void SimBus::setCallback (HWND w, int input, int arrival, int removal)
+{
+    std::lock_guard<std::mutex> l (lock);
+    window = w;
+    inputMessage = input;
+    arrivalMessage = arrival;
+    removalMessage = removal;
+}
+
+void SimBus::start()
+{
+    std::lock_guard<std::mutex> l (lock);
+    if (running)
+        return;
+
+    running = true;
+    stopping = false;
+    thread = std::thread ([this] { run(); });
+
+    const bool anyController = std::any_of (devices.begin(), devices.end(),
+                                            [] (const Device& d) { return d.controller != nullptr; });
+    if (settings.plugAfterMs >= 0 && !anyController)
+        schedule (settings.plugAfterMs, [this] (std::vector<Post>& posts)
+                  { attach (nextNumber++, SimControl::controllerType, settings.firmwareVersion, posts); });
+
+    if (settings.unplugAtMs >= 0)
+        schedule (settings.unplugAtMs,
+                  [this] (std::vector<Post>& posts)
+                  {
+                      std::vector<int> numbers;
+                      for (const auto& d : devices)
+                          if (d.controller != nullptr)
+                              numbers.push_back (d.number);
+                      for (const auto n : numbers)
+                          detach (n, posts);
+                  });
+}
+
+void SimBus::stop()
+{
+    {
+        std::lock_guard<std::mutex> l (lock);
+        if (!running)
+            return;
+        stopping = true;
+    }
+    wake.notify_all();
+    thread.join();
+
+    std::lock_guard<std::mutex> l (lock);
+    running = false;
+    events.clear();
+    idle.notify_all();
+}
+
+void SimBus::schedule (int delayMs, Action action)
+{
+    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds (delayMs);
+    events.emplace (Due{due, nextOrder++}, std::move (action));
+    wake.notify_all();
+}
+
+void SimBus::now (Action action)
+{
+    // Without the bus thread the library sends no messages: just apply it.
+    if (running)
+    {
+        schedule (0, std::move (action));
+    }
+    else
+    {
+        std::vector<Post> ignored;
+        action (ignored);
+    }
+}
+
+void SimBus::run()
+{
+    std::unique_lock<std::mutex> l (lock);
+    while (!stopping)
+    {
+        if (events.empty())
+        {
+            idle.notify_all();
+            wake.wait (l);
+            continue;
+        }
+
+        const auto first = events.begin();
+        if (first->first.first > std::chrono::steady_clock::now())
+        {
+            wake.wait_until (l, first->first.first);
+            continue;
+        }
+
+        auto action = std::move (first->second);
+        events.erase (first);
+        executing = true;
+
+        std::vector<Post> posts;
+        action (posts);
+
+        l.unlock();
+        int refused = 0;
+        for (const auto& p : posts)
+            if (!PostMessageA (p.window, p.message, p.wParam, 0))
+                ++refused;
+        l.lock();
+
+        refusedCount += refused;
+        executing = false;
+    }
+}
+
+void SimBus::attach (int number, int type, int firmware, std::vector<Post>& posts)
+{
+    addDevice (number, type, firmware);
+    traceLine ("PLUG");
+    if (window != nullptr)
+        posts.push_back ({window, (UINT) arrivalMessage, 0});
+}
+
+void SimBus::detach (int number, std::vector<Post>& posts)
+{
+    const auto it = std::find_if (devices.begin(), devices.end(),
+                                  [number] (const Device& d) { return d.number == number; });
+    if (it == devices.end())
+        return;
+
+    devices.erase (it);
+    traceLine ("UNPLUG");
+    if (window != nullptr)
+        posts.push_back ({window, (UINT) removalMessage, (WPARAM) number});
+}
+
+void SimBus::deliver (int number, const std::vector<unsigned char>& report, std::vector<Post>& posts)
+{
+    auto* d = find (number);
+    if (d == nullptr)
+        return; // unplugged before it could answer
+
+    // Like a real input buffer: when the reader falls behind, the oldest go.
+    if (d->input.size() >= maxQueuedInputReports)
+        d->input.pop_front();
+    d->input.push_back (report);
+
+    traceLine ("IN " + hex (report.data(), report.size()));
+    if (window != nullptr)
+        posts.push_back ({window, (UINT) inputMessage, (WPARAM) number});
+}
+
+//==============================================================================
+int SimBus::enumerate (int* numbers)
+{
+    if (numbers == nullptr)
+        return 0;
+
+    std::lock_guard<std::mutex> l (lock);
+    ++enumerationCount;
+    const int n = (int) std::min<size_t> (devices.size(), 128);
+    for (int i = 0; i < n; ++i)
+        numbers[i] = devices[(size_t) i].number;
+    return overstated ? n + 1000 : n;
+}
+
+int SimBus::deviceType (int number)
+{
+    std::lock_guard<std::mutex> l (lock);
+    const auto* d = find (number);
+    return d != nullptr ? d->type : -1;
+}
+
+int SimBus::firmwareVersion (int type, int* buffer, int count)
+{
+    if (buffer == nullptr || count < 1)
+        return 0;
+
+    std::lock_guard<std::mutex> l (lock);
+    for (const auto& d : devices)
+        if (d.type == type)
+        {
+            buffer[0] = d.firmware;
+            return 1;
+        }
+    return 0;
+}
+
+int SimBus::input (int number, unsigned char* buffer, int* length)
+{
+    if (length == nullptr)
+        return 0;
+
+    const int capacity = *length;
+    *length = 0;
+    if (buffer == nullptr || capacity <= 0)
+        return 0;
+
+    std::lock_guard<std::mutex> l (lock);
+    auto* d = find (number);
+    if (d == nullptr || d->input.empty())
+        return 0;
+
+    const auto report = std::move (d->input.front());
+    d->input.pop_front();
+    const int n = std::min (capacity, (int) report.size());
+    std::memcpy (buffer, report.data(), (size_t) n);
+    *length = overstated ? capacity + 64 : n;
+    return 1;
+}
+
+int SimBus::write (int number, const unsigned char* data, int length)
+{
+    std::lock_guard<std::mutex> l (lock);
+    auto* d = find (number);
+    if (d == nullptr || data == nullptr || length <= 0 || length > SimController::reportSize)
+        return 0;
+
+    unsigned char report[SimController::reportSize] = {};
+    std::memcpy (report, data, (size_t) length);
+    ++reportCount;
+    traceLine ("OUT " + hex (report, sizeof (report)));
+
+    if (d->controller == nullptr)
+        return 1; // another device: it takes the report and says nothing
+
+    if (reportCount == settings.unplugAfter)
+    {
+        schedule (0, [this, number] (std::vector<Post>& posts) { detach (number, posts); });
+        return 1;
+    }
+
+    d->controller->setBusyPolls (settings.busyPolls);
+    auto answer = d->controller->handle (report);
+    if (reportCount == settings.codeAtReport)
+        answer.code = (std::uint8_t) settings.codeAtValue;
+
+    if (reportCount != settings.silentAt)
+    {
+        std::vector<unsigned char> in (SimController::reportSize, 0);
+        in[0] = answer.code;
+        in[1] = answer.percent;
+        schedule (settings.delayMs,
+                  [this, number, in] (std::vector<Post>& posts) { deliver (number, in, posts); });
+    }
+
+    if (answer.finished)
+    {
+        // Restart into the new firmware: leave the bus, come back with it.
+        const int version = d->controller->announcedVersion();
+        const int leave = settings.delayMs + leaveAfterDoneMs;
+        schedule (leave, [this, number] (std::vector<Post>& posts) { detach (number, posts); });
+        schedule (leave + settings.restartMs, [this, version] (std::vector<Post>& posts)
+                  { attach (nextNumber++, SimControl::controllerType, version, posts); });
+    }
+    return 1;
+}
+
+//==============================================================================
+int SimBus::plug (int type, int firmware)
+{
+    std::lock_guard<std::mutex> l (lock);
+    const int number = nextNumber++;
+    now ([this, number, type, firmware] (std::vector<Post>& posts)
+         { attach (number, type, firmware, posts); });
+    return number;
+}
+
+bool SimBus::unplug (int number)
+{
+    std::lock_guard<std::mutex> l (lock);
+    if (find (number) == nullptr)
+        return false;
+    now ([this, number] (std::vector<Post>& posts) { detach (number, posts); });
+    return true;
+}
+
+std::vector<int> SimBus::attached()
+{
+    std::lock_guard<std::mutex> l (lock);
+    std::vector<int> numbers;
+    for (const auto& d : devices)
+        numbers.push_back (d.number);
+    return numbers;
+}
+
+void SimBus::change (const std::function<void (SimSettings&)>& edit)
+{
+    std::lock_guard<std::mutex> l (lock);
+    edit (settings);
+}
+
+void SimBus::setOverstated (bool overstate)
+{
+    std::lock_guard<std::mutex> l (lock);
+    overstated = overstate;
+}
+
+void SimBus::inject (int number, const std::vector<unsigned char>& report, int count)
+{
+    std::lock_guard<std::mutex> l (lock);
+    now (
+        [this, number, report, count] (std::vector<Post>& posts)
+        {
+            for (int i = 0; i < count; ++i)
+                deliver (number, report, posts);
+        });
+}
+
+void SimBus::waitUntilIdle()
+{
+    std::unique_lock<std::mutex> l (lock);
+    idle.wait (l, [this] { return !running || (events.empty() && !executing); });
+}
+
+std::vector<std::string> SimBus::trace()
+{
+    std::lock_guard<std::mutex> l (lock);
+    return traceLines;
+}
+
+std::vector<SectionReceived> SimBus::received (int number)
+{
+    std::lock_guard<std::mutex> l (lock);
+    const auto* d = find (number);
+    return d != nullptr && d->controller != nullptr ? d->controller->received()
+                                                    : std::vector<SectionReceived>();
+}
+
+int SimBus::outputReports()
+{
+    std::lock_guard<std::mutex> l (lock);
+    return reportCount;
+}
+
+int SimBus::enumerations()
+{
+    std::lock_guard<std::mutex> l (lock);
+    return enumerationCount;
+}
+
+int SimBus::refusedPosts()
+{
+    std::lock_guard<std::mutex> l (lock);
+    return refusedCount;
+}
+} // namespace klvsim

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "platform/Window.h"
+#include "platform/hidbridge/sim/SimController.h"
+#include "platform/hidbridge/sim/SimSettings.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace klvsim
+{
+// The simulated HID bus behind the HID_* functions: the attached devices,
+// the window the library reports to, and the bus thread that delivers
+// answers, plugs and unplugs as window messages. Nothing is ever posted on
+// the caller's thread, as with a real device. Every member is guarded by
+// `lock`; messages are posted without holding it.
+class SimBus
+{
+public:
+    static SimBus& get();
+
+    void setCallback (HWND window, int inputMessage, int arrivalMessage, int removalMessage);
+    void start();
+    void stop();
+    int enumerate (int* numbers);
+    int deviceType (int number);
+    int firmwareVersion (int type, int* buffer, int count);
+    int input (int number, unsigned char* buffer, int* length);
+    int write (int number, const unsigned char* data, int length);
+
+    void reset (const SimSettings& newSettings);
+    int plug (int type, int firmware);
+    bool unplug (int number);
+    std::vector<int> attached();
+    void change (const std::function<void (SimSettings&)>& edit);
+    void setOverstated (bool overstate);
+    void inject (int number, const std::vector<unsigned char>& report, int count);
+    void waitUntilIdle();
+    std::vector<std::string> trace();
+    std::vector<SectionReceived> received (int number);
+    int outputReports();
+    int enumerations();
+    int refusedPosts();
+
+private:
+    SimBus();
+
+    struct Device
+    {
+        int number = -1;
+        int type = 0;
+        int firmware = 0;
+        std::unique_ptr<SimController> controller; // null for other HID devices
+        std::deque<std::vector<unsigned char>> input;
+    };
+
+    struct Post
+    {
+        HWND window;
+        UINT message;
+        WPARAM wParam;
+    };
+
+    // Runs on the bus thread under the lock; collects the messages to post.
+    using Action = std::function<void (std::vector<Post>&)>;
+    using Due = std::pair<std::chrono::steady_clock::time_point, std::uint64_t>;
+
+    void run();
+    void schedule (int delayMs, Action action);
+    void now (Action action);
+    Device* find (int number);
+    void attach (int number, int type, int firmware, std::vector<Post>& posts);
+    void detach (int number, std::vector<Post>& posts);
+    void deliver (int number, const std::vector<unsigned char>& report, std::vector<Post>& posts);
+    void addDevice (int number, int type, int firmware);
+    void traceLine (const std::string& line);
+
+    static constexpr size_t maxQueuedInputReports = 64;
+    static constexpr size_t maxTraceLines = 100000;
+    static constexpr int leaveAfterDoneMs = 200;
+
+    std::mutex lock;
+    std::condition_variable wake, idle;
+    SimSettings settings;
+    std::vector<Device> devices;
+    int nextNumber = 0;
+    int reportCount = 0;
+    int enumerationCount = 0;
+    int refusedCount = 0;
+    bool overstated = false;
+
+    HWND window = nullptr;
+    int inputMessage = 0, arrivalMessage = 0, removalMessage = 0;
+
+    std::thread thread;
+    bool running = false, stopping = false, executing = false;
+    std::map<Due, Action> events;
+    std::uint64_t nextOrder = 0;
+
+    std::vector<std::string> traceLines;
+    std::FILE* traceFile = nullptr;
+};
+} // namespace klvsim

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/hidbridge/sim/SimControl.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace klvsim
+{
+// One simulated KLV-R4's side of the firmware transfer: takes each 64-byte
+// output report and gives the answer a real controller would send. Pure
+// state, no threads or time; SimBus owns it and calls it under its lock.
+class SimController
+{
+public:
+    // Answer codes of the protocol, and the ones this controller uses for
+    // what the protocol has no answer for.
+    static constexpr std::uint8_t startAccepted = 0xF8;
+    static constexpr std::uint8_t proceed = 0xF9;
+    static constexpr std::uint8_t sectionComplete = 0xFE;
+    static constexpr std::uint8_t busy = 0xF7;
+    static constexpr std::uint8_t done = 0xFC;
+    static constexpr std::uint8_t outOfOrder = 0xE0;
+    static constexpr std::uint8_t checksumMismatch = 0xE1;
+    static constexpr std::uint8_t notAnnounced = 0xE2;
+    static constexpr std::uint8_t incomplete = 0xE3;
+
+    static constexpr int reportSize = 64;
+    static constexpr int sectionCount = 8;
+    static constexpr int dataPerReport = 62;
+
+    struct Answer
+    {
+        std::uint8_t code = 0;
+        std::uint8_t percent = 0;
+        bool finished = false; // the new firmware is in: the controller restarts
+    };
+
+    explicit SimController (int busyPolls);
+
+    Answer handle (const std::uint8_t* report);
+    void setBusyPolls (int polls);
+
+    // The firmware version announced by UpdateStart, 0 before one.
+    int announcedVersion() const { return version; }
+    int announcedTotalSize() const { return totalSize; }
+    std::vector<SectionReceived> received() const { return sections; }
+
+    // CRC-16/XMODEM: polynomial 0x1021, initial value 0, no reflection.
+    static std::uint16_t crc16 (const std::uint8_t* data, std::size_t size);
+
+private:
+    enum class Phase
+    {
+        idle,
+        announced,
+        inSection,
+        finishing,
+        done
+    };
+
+    Answer updateStart (const std::uint8_t* report);
+    Answer sectionStart (int number);
+    Answer sectionData (int number, const std::uint8_t* data);
+    Answer updateFinish();
+    std::uint8_t percentReceived() const;
+    bool currentSectionOpen() const;
+
+    int busyPolls = 0;
+    Phase phase = Phase::idle;
+    int version = 0;
+    int totalSize = 0;
+    int currentSection = 0; // 1 to 8 once a section has started
+    int finishPolls = 0;
+    std::vector<SectionReceived> sections = std::vector<SectionReceived> (sectionCount);
+};
+} // namespace klvsim

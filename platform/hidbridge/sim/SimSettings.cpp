@@ -1,0 +1,85 @@
+#include "platform/hidbridge/sim/SimSettings.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace klvsim
+{
+namespace
+{
+    bool parseNumber (const char* text, long low, long high, int& result)
+    {
+        if (text == nullptr || *text == 0)
+            return false;
+
+        char* end = nullptr;
+        errno = 0;
+        const long value = std::strtol (text, &end, 0); // decimal, or hex with 0x
+        if (errno != 0 || *end != 0 || value < low || value > high)
+            return false;
+
+        result = (int) value;
+        return true;
+    }
+
+    void complain (const char* name, const char* text)
+    {
+        std::fprintf (stderr, "hidbridge (simulated): %s=\"%s\" is not valid; using the default\n", name,
+                      text);
+    }
+
+    void readNumber (const char* name, long low, long high, int& field)
+    {
+        const char* text = std::getenv (name);
+        if (text != nullptr && !parseNumber (text, low, high, field))
+            complain (name, text);
+    }
+
+    void readCodeAt (SimSettings& s)
+    {
+        const char* text = std::getenv ("KLV_SIM_CODE_AT");
+        if (text == nullptr)
+            return;
+
+        const std::string value (text);
+        const auto colon = value.find (':');
+        int report = 0, code = 0;
+        if (colon == std::string::npos ||
+            !parseNumber (value.substr (0, colon).c_str(), 1, 1000000000, report) ||
+            !parseNumber (value.substr (colon + 1).c_str(), 0, 255, code))
+        {
+            complain ("KLV_SIM_CODE_AT", text);
+            return;
+        }
+        s.codeAtReport = report;
+        s.codeAtValue = code;
+    }
+} // namespace
+
+SimSettings SimSettings::fromEnvironment()
+{
+    SimSettings s;
+    int connected = 1;
+    readNumber ("KLV_SIM_CONNECTED", 0, 1, connected);
+    s.connected = connected != 0;
+
+    constexpr long maxMs = 24L * 3600 * 1000;
+    readNumber ("KLV_SIM_FIRMWARE", 0, 9999, s.firmwareVersion);
+    readNumber ("KLV_SIM_CONTROLLERS", 0, 8, s.controllers);
+    readNumber ("KLV_SIM_FOREIGN", 0, 100, s.foreignDevices);
+    readNumber ("KLV_SIM_DELAY_MS", 0, maxMs, s.delayMs);
+    readNumber ("KLV_SIM_BUSY_POLLS", 0, 1000000, s.busyPolls);
+    readNumber ("KLV_SIM_RESTART_MS", 0, maxMs, s.restartMs);
+    readNumber ("KLV_SIM_UNPLUG_AFTER", 1, 1000000000, s.unplugAfter);
+    readNumber ("KLV_SIM_SILENT_AT", 1, 1000000000, s.silentAt);
+    readNumber ("KLV_SIM_PLUG_AFTER_MS", 0, maxMs, s.plugAfterMs);
+    readNumber ("KLV_SIM_UNPLUG_AT_MS", 0, maxMs, s.unplugAtMs);
+    readCodeAt (s);
+
+    if (const char* trace = std::getenv ("KLV_SIM_TRACE"))
+        s.traceFile = trace;
+
+    return s;
+}
+} // namespace klvsim

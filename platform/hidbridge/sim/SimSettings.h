@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+namespace klvsim
+{
+// How the simulated bus behaves; read once from the KLV_SIM_* environment
+// variables (see docs/device.md). A malformed value is reported on stderr
+// and its default kept.
+struct SimSettings
+{
+    bool connected = true;
+    int firmwareVersion = 100;
+    int controllers = 1;    // KLV-R4s attached at start when connected
+    int foreignDevices = 0; // other HID devices, enumerated before them
+    int delayMs = 0;
+    int busyPolls = 3;
+    int restartMs = 500;
+    int unplugAfter = 0;
+    int silentAt = 0;
+    int codeAtReport = 0;
+    int codeAtValue = 0;
+    int plugAfterMs = -1;
+    int unplugAtMs = -1;
+    std::string traceFile;
+
+    static SimSettings fromEnvironment();
+};
+} // namespace klvsim
