@@ -1,14 +1,17 @@
-#include "platform/Locale.h"
-#include "platform/linux/LocaleTable.h"
+// The Linux stand-ins of the Windows locale calls; on Windows the real ones answer.
+#if !defined(_WIN32)
 
-#include <gtest/gtest.h>
+# include "platform/Locale.h"
+# include "platform/linux/LocaleTable.h"
 
-#include <cstdlib>
-#include <set>
-#include <string>
-#include <vector>
+# include <gtest/gtest.h>
 
-#include <locale.h>
+# include <cstdlib>
+# include <set>
+# include <string>
+# include <vector>
+
+# include <locale.h>
 
 namespace
 {
@@ -211,3 +214,5 @@ TEST (LinuxEnumSystemLocales, StopsWhenTheCallbackSaysSoAndRefusesBadArguments)
     EXPECT_TRUE (Enumeration::seen.empty());
 }
 } // namespace
+
+#endif
