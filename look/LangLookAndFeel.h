@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The look of the language list: draws each popup item with a dark navy bar
+// under the highlighted one, and each language name with its own language's
+// glyphs whatever the current language is. Everything else is JUCE's classic
+// look. Message thread (it sets the process-wide fallback font name while
+// it draws an item, and restores it).
+class LangLookAndFeel : public juce::LookAndFeel_V2
+{
+public:
+    LangLookAndFeel() = default;
+    ~LangLookAndFeel() override = default;
+
+    void drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
+                            bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                            const juce::String& text, const juce::String& shortcutKeyText,
+                            const juce::Drawable* icon, const juce::Colour* textColour) override;
+
+    // True when the font's typeface has a real glyph (not its missing-glyph
+    // shape) for every character of text that is not white space.
+    static bool fontHasGlyphsFor (const juce::Font& font, const juce::String& text);
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LangLookAndFeel)
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace platform
+{
+// The typeface to ask JUCE for in place of a font name from the program's
+// language table ("Arial", "SimHei", "BatangChe", "MS UI Gothic").
+//
+// On Windows these are the system's own fonts and the name is returned as
+// it is. Elsewhere none of them exists, and JUCE takes glyphs from the
+// fallback font only for a face it cannot find at all, so each name maps to
+// an installed family of the same kind that has the language's glyphs
+// (Simplified or Traditional Chinese by languageIndex, which may be -1 when
+// unknown). The first call also makes font collections (.ttc) visible to
+// JUCE, which otherwise skips them. Names not in the table come back
+// unchanged. Message thread.
+juce::String typefaceFor (const juce::String& fontName, int languageIndex);
+} // namespace platform

@@ -1,0 +1,10 @@
+#include "platform/Fonts.h"
+
+namespace platform
+{
+// Windows has the language table's fonts themselves.
+juce::String typefaceFor (const juce::String& fontName, int)
+{
+    return fontName;
+}
+} // namespace platform

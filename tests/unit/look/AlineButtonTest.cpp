@@ -1,0 +1,250 @@
+#include "look/AlineButton.h"
+#include "LookTestImages.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const juce::Colour windowGrey{234, 234, 234};
+const juce::String textFont = "Liberation Sans";
+
+// A button as the program sets it up.
+struct ProgramButton
+{
+    explicit ProgramButton (int width, int height, const juce::String& text = {})
+    {
+        button.setColour (juce::TextButton::buttonColourId, windowGrey);
+        button.setColour (juce::TextButton::buttonOnColourId, windowGrey);
+        button.setFontStyle (juce::Font::bold);
+        button.setFontName (textFont);
+        button.setText (text);
+        button.setBounds (0, 0, width, height);
+    }
+
+    juce::Image paint (bool down)
+    {
+        return looktest::render (button.getWidth(), button.getHeight(),
+                                 [&] (juce::Graphics& g) { button.paintButton (g, false, down); });
+    }
+
+    AlineButton button{"OK"};
+};
+
+// The box alone with text drawn over it as the button should draw it.
+juce::Image expectedButton (int width, int height, const juce::String& text, float fontHeight, bool down)
+{
+    ProgramButton box (width, height);
+    auto image = box.paint (down);
+    juce::Graphics g (image);
+    g.setFont (juce::Font (textFont, fontHeight, juce::Font::bold));
+    g.setColour (juce::Colour (16, 16, 16));
+    const int at = down ? 5 : 4;
+    g.drawFittedText (text, at, at, width - 8, height - 8, juce::Justification::centred, 1, 0.7f);
+    return image;
+}
+
+juce::Colour at (const juce::Image& image, int x, int y)
+{
+    return image.getPixelAt (x, y);
+}
+} // namespace
+
+TEST (AlineButton, StartsWithItsNameAsTextConnectedOnAllEdgesAndItsOwnLook)
+{
+    AlineButton button ("Cancel");
+    EXPECT_EQ (button.getButtonText(), "Cancel");
+    EXPECT_EQ (button.getFontName(), juce::Font::getDefaultSansSerifFontName());
+    EXPECT_EQ (button.getFontStyle(), juce::Font::plain);
+    EXPECT_TRUE (button.isConnectedOnLeft() && button.isConnectedOnRight() && button.isConnectedOnTop() &&
+                 button.isConnectedOnBottom());
+    EXPECT_NE (dynamic_cast<BtnLookAndFeel*> (&button.getLookAndFeel()), nullptr);
+    EXPECT_EQ (button.findColour (juce::TextButton::buttonColourId), juce::Colour (0, 0, 0));
+    EXPECT_EQ (button.findColour (juce::TextButton::buttonOnColourId), juce::Colour (0, 0, 0));
+
+    button.setText ("Close");
+    EXPECT_EQ (button.getButtonText(), "Close");
+    button.setText ("Close");
+    EXPECT_EQ (button.getButtonText(), "Close");
+}
+
+TEST (AlineButton, DrawsTheBevelledBoxOfTheProgramsButton)
+{
+    ProgramButton b (100, 20);
+    const auto up = b.paint (false);
+    const auto down = b.paint (true);
+
+    struct Probe
+    {
+        const char* where;
+        int x, y;
+        int upLevel, downLevel; // grey level, or -1: only "dark" (< 64) / -2: only "light" (> 191)
+    };
+
+    const Probe probes[] = {
+        {"fill", 50, 10, 234, 234},
+        {"fill near the left", 10, 10, 234, 234},
+        {"left edge", 0, 10, 255, 0},
+        {"top edge", 50, 0, 255, 0},
+        {"right edge", 99, 10, 0, 255},
+        {"bottom edge", 50, 19, 0, 255},
+        {"top-left corner", 0, 0, 255, 0},
+        {"bottom-right corner", 99, 19, 0, 255},
+        // Where the two lines meet, the shadow line lies on top.
+        {"top-right corner", 99, 0, -1, -2},
+        {"bottom-left corner", 0, 19, -1, -2},
+    };
+
+    auto matches = [] (juce::Colour c, int level)
+    {
+        // Full coverage of a line's edge can fall a little short of opaque.
+        if (level >= 0)
+            return c.getAlpha() == 255 && std::abs (c.getRed() - level) <= 3 && c.getRed() == c.getGreen() &&
+                   c.getGreen() == c.getBlue();
+
+        const auto brightness = (c.getRed() + c.getGreen() + c.getBlue()) / 3;
+        return c.getAlpha() == 255 && (level == -1 ? brightness < 64 : brightness > 191);
+    };
+
+    for (const auto& p : probes)
+    {
+        SCOPED_TRACE (p.where);
+        EXPECT_TRUE (matches (at (up, p.x, p.y), p.upLevel)) << at (up, p.x, p.y).toDisplayString (true);
+        EXPECT_TRUE (matches (at (down, p.x, p.y), p.downLevel))
+            << at (down, p.x, p.y).toDisplayString (true);
+    }
+
+    // About 1.35 pixels of each 2.5-pixel line show inside the button: the
+    // second column and row are part line, part fill.
+    for (auto c : {at (up, 1, 10), at (up, 50, 1)})
+        EXPECT_TRUE (c.getRed() > 234 && c.getRed() < 255) << c.toDisplayString (true);
+    for (auto c : {at (up, 98, 10), at (up, 50, 18)})
+        EXPECT_TRUE (c.getRed() > 0 && c.getRed() < 234) << c.toDisplayString (true);
+    EXPECT_TRUE (looktest::isGrey (at (up, 2, 10), 234));
+    EXPECT_TRUE (looktest::isGrey (at (up, 97, 10), 234));
+}
+
+TEST (AlineButton, TheFillFollowsTheToggleStateColourAndNothingElse)
+{
+    ProgramButton b (100, 20);
+    const auto normal = b.paint (false);
+
+    // Mouse-over, focus, disabled and a toggled button with equal colours
+    // all look the same.
+    const auto hovered =
+        looktest::render (100, 20, [&] (juce::Graphics& g) { b.button.paintButton (g, true, false); });
+    b.button.setToggleState (true, juce::dontSendNotification);
+    b.button.setEnabled (false);
+    const auto toggledDisabled = b.paint (false);
+    EXPECT_TRUE (looktest::samePixels (normal, hovered));
+    EXPECT_TRUE (looktest::samePixels (normal, toggledDisabled));
+
+    b.button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (10, 200, 30));
+    EXPECT_EQ (at (b.paint (false), 50, 10), juce::Colour (10, 200, 30));
+    b.button.setToggleState (false, juce::dontSendNotification);
+    EXPECT_TRUE (looktest::isGrey (at (b.paint (false), 50, 10), 234));
+}
+
+TEST (AlineButton, TextIsCentredInTheBoxAndMovesOnePixelWhilePressed)
+{
+    ProgramButton b (100, 20, "Start");
+
+    for (bool down : {false, true})
+    {
+        SCOPED_TRACE (down ? "pressed" : "released");
+        const auto image = b.paint (down);
+        EXPECT_TRUE (looktest::samePixels (image, expectedButton (100, 20, "Start", 13.0f, down)));
+        EXPECT_FALSE (looktest::samePixels (image, expectedButton (100, 20, "Start", 13.0f, !down)));
+
+        // Ink in the text colour, centred in the box.
+        const auto ink = looktest::differenceBounds (image, ProgramButton (100, 20).paint (down));
+        ASSERT_FALSE (ink.isEmpty());
+        const auto centre = ink.getCentre() - juce::Point<int> (down ? 1 : 0, down ? 1 : 0);
+        EXPECT_NEAR (centre.x, 50, 2);
+        EXPECT_NEAR (centre.y, 10, 2);
+    }
+}
+
+TEST (AlineButton, TextHeightIsFourFifthsOfTheButtonHeightAtMostThirteen)
+{
+    struct Case
+    {
+        int height;
+        float textHeight;
+    };
+
+    for (auto c : {Case{15, 12.0f}, Case{10, 8.0f}, Case{20, 13.0f}, Case{30, 13.0f}})
+    {
+        SCOPED_TRACE (c.height);
+        ProgramButton b (100, c.height, "Cancel");
+        const auto image = b.paint (false);
+        EXPECT_TRUE (
+            looktest::samePixels (image, expectedButton (100, c.height, "Cancel", c.textHeight, false)));
+        EXPECT_FALSE (looktest::samePixels (
+            image, expectedButton (100, c.height, "Cancel", c.textHeight + 1.0f, false)));
+    }
+}
+
+TEST (AlineButton, TooLowButtonsDrawNoBoxOrNoText)
+{
+    // Box height = button height - 0.2, drawn only above the 2.5-pixel line.
+    const auto flat = ProgramButton (100, 2).paint (false);
+    EXPECT_TRUE (looktest::samePixels (flat, juce::Image (juce::Image::ARGB, 100, 2, true)));
+    const auto three = ProgramButton (100, 3).paint (false);
+    EXPECT_FALSE (looktest::samePixels (three, juce::Image (juce::Image::ARGB, 100, 3, true)));
+
+    // The text box is height - 8 high: nothing at 8 pixels, something at 9.
+    EXPECT_TRUE (looktest::samePixels (ProgramButton (100, 8, "OK").paint (false),
+                                       ProgramButton (100, 8).paint (false)));
+    EXPECT_FALSE (looktest::samePixels (ProgramButton (100, 9, "OK").paint (false),
+                                        ProgramButton (100, 9).paint (false)));
+}
+
+TEST (AlineButton, CornersAreRoundedOnlyWhereNoEdgeIsConnected)
+{
+    struct Case
+    {
+        const char* what;
+        int connectedEdges;
+        bool topLeftSquare, topRightSquare, bottomLeftSquare, bottomRightSquare;
+    };
+
+    const Case cases[] = {
+        {"all connected", 15, true, true, true, true},
+        {"none connected: half circles", 0, false, false, false, false},
+        {"left connected", juce::Button::ConnectedOnLeft, true, false, true, false},
+        {"top connected", juce::Button::ConnectedOnTop, true, true, false, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ProgramButton b (100, 20);
+        b.button.setConnectedEdges (c.connectedEdges);
+        const auto image = b.paint (false);
+
+        // A square corner is covered (mostly: a butt line end may leave a
+        // tenth of the corner pixel); a rounded one is clear.
+        auto covered = [&] (int x, int y) { return at (image, x, y).getAlpha() > 200; };
+        auto clear = [&] (int x, int y) { return at (image, x, y).getAlpha() == 0; };
+        EXPECT_TRUE (c.topLeftSquare ? covered (0, 0) : clear (0, 0));
+        EXPECT_TRUE (c.topRightSquare ? covered (99, 0) : clear (99, 0));
+        EXPECT_TRUE (c.bottomLeftSquare ? covered (0, 19) : clear (0, 19));
+        EXPECT_TRUE (c.bottomRightSquare ? covered (99, 19) : clear (99, 19));
+        EXPECT_TRUE (looktest::isGrey (at (image, 50, 10), 234));
+    }
+
+    // With no connected edge the box is 1.25 inside the button, 17.5 high,
+    // so both ends are half circles of radius 8.75 around (10, 10) and
+    // (90, 10): white on the left, black on the right, clear outside.
+    ProgramButton b (100, 20);
+    b.button.setConnectedEdges (0);
+    const auto image = b.paint (false);
+    EXPECT_TRUE (looktest::isGrey (at (image, 1, 10), 255));
+    EXPECT_LE (at (image, 98, 10).getRed(), 3);
+    EXPECT_TRUE (looktest::isGrey (at (image, 50, 1), 255));
+    EXPECT_LE (at (image, 50, 18).getRed(), 3);
+    EXPECT_TRUE (looktest::isGrey (at (image, 10, 10), 234));
+    EXPECT_EQ (at (image, 1, 1).getAlpha(), 0);
+    EXPECT_EQ (at (image, 98, 18).getAlpha(), 0);
+    EXPECT_EQ (at (image, 50, 0).getAlpha(), 255);
+}
