@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,17 +20,23 @@ struct ReadCase
     int wantedKind;
     int capacity;
     int expectedCount;
-    Strings expected; // the whole list afterwards; "old<i>" means untouched
+    Strings expected; // the list's first elements afterwards; all later ones stay "old<i>"
 };
+
+void PrintTo (const ReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const std::string bom = "\xEF\xBB\xBF";
 
-// Runs readTable over a list pre-filled with "old0", "old1", ... so that the
-// cases can show which elements it wrote and which it left alone.
-Strings readInto (const std::string& table, int wantedKind, int capacity, size_t listSize, int& count)
+// Runs readTable over a list pre-filled with "old0", "old1", ... and longer
+// than the capacity, so that the cases can show which elements it wrote and
+// which it left alone.
+Strings readInto (const std::string& table, int wantedKind, int capacity, int& count)
 {
     Strings list;
-    for (size_t i = 0; i < listSize; ++i)
+    for (int i = 0; i < capacity + 2; ++i)
         list.push_back ("old" + std::to_string (i));
     count = TextTable::readTable (table.data(), table.size(), wantedKind, list.data(), capacity);
     return list;
@@ -43,10 +50,12 @@ TEST_P (ReadTableCases, ReadsTheWantedSection)
 {
     const auto& c = GetParam();
     int count = -1;
-    const auto list = readInto (c.table, c.wantedKind, c.capacity, c.expected.size(), count);
+    const auto list = readInto (c.table, c.wantedKind, c.capacity, count);
 
     EXPECT_EQ (count, c.expectedCount);
-    EXPECT_EQ (list, c.expected);
+    for (size_t i = 0; i < list.size(); ++i)
+        EXPECT_EQ (list[i], i < c.expected.size() ? c.expected[i] : "old" + std::to_string (i))
+            << "element " << i;
 }
 
 const ReadCase readCases[] = {
@@ -142,7 +151,7 @@ TEST (TextTableReadTable, LongLineIsCutToTheLineLimit)
 {
     const std::string table = ":STR\r\n\"" + std::string (4998, 'a') + "\"\r\n\"next\"\r\n";
     int count = 0;
-    const auto list = readInto (table, TextTable::messages, 20, 3, count);
+    const auto list = readInto (table, TextTable::messages, 20, count);
 
     ASSERT_EQ (count, 2);
     // The line keeps its first 2047 bytes: the quote and 2046 letters.
@@ -154,7 +163,7 @@ TEST (TextTableReadTable, EofPastTheLineLimitIsNotSeen)
 {
     const std::string table = ":" + std::string (3000, 'x') + "EOF\r\n\"a\"\r\n:STR\r\n\"b\"\r\n";
     int count = 0;
-    const auto list = readInto (table, TextTable::messages, 20, 1, count);
+    const auto list = readInto (table, TextTable::messages, 20, count);
 
     EXPECT_EQ (count, 1);
     EXPECT_EQ (list[0], "b");
@@ -166,6 +175,11 @@ struct UnquoteCase
     std::string line;
     std::string expected;
 };
+
+void PrintTo (const UnquoteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class UnquoteCases : public ::testing::TestWithParam<UnquoteCase>
 {

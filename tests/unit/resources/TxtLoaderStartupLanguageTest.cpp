@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +18,11 @@ struct StartupCase
     int expectedLanguage;
     std::set<int> expectedAvailable;
 };
+
+void PrintTo (const StartupCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class StartupLanguage : public ::testing::TestWithParam<StartupCase>
 {
