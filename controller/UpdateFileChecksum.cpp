@@ -1,8 +1,13 @@
 #include "controller/UpdateFileChecksum.h"
 
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+# define KLV_CRC_CLMUL 1
+# include <immintrin.h>
+#endif
+
 namespace
 {
-constexpr uint16_t polynomial = 0x1021;
+constexpr uint32_t polynomial = 0x1021;
 constexpr int slice = 16;
 
 // table[k][b]: the CRC contribution of byte b followed by k zero bytes, so
@@ -40,15 +45,11 @@ constexpr Tables makeTables()
 }
 
 constexpr Tables tables = makeTables();
-} // namespace
 
-uint16_t sectionChecksum (const uint8_t* data, size_t length)
+// Carries a running CRC over more bytes; CRC(a then b) = update (CRC(a), b).
+uint32_t updateWithTables (uint32_t crc, const uint8_t* data, size_t length)
 {
     const auto& t = tables.table;
-    uint32_t crc = 0;
-
-    if (data == nullptr)
-        return 0;
 
     while (length >= slice)
     {
@@ -67,5 +68,106 @@ uint16_t sectionChecksum (const uint8_t* data, size_t length)
     while (length-- > 0)
         crc = ((crc << 8) & 0xFFFF) ^ t[0][(crc >> 8) ^ *data++];
 
-    return uint16_t (crc);
+    return crc;
+}
+
+#if KLV_CRC_CLMUL
+// x^n mod P, for the folding constants.
+constexpr uint64_t xPowerModP (int n)
+{
+    uint32_t r = 1;
+
+    for (int i = 0; i < n; ++i)
+    {
+        r <<= 1;
+
+        if ((r & 0x10000) != 0)
+            r ^= 0x10000 | polynomial;
+    }
+
+    return r;
+}
+
+# define KLV_CLMUL_TARGET __attribute__ ((target ("pclmul,ssse3")))
+
+// A 16-byte block as a polynomial, first byte highest.
+KLV_CLMUL_TARGET inline __m128i loadReversed (const uint8_t* p)
+{
+    const __m128i reverse = _mm_set_epi8 (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    return _mm_shuffle_epi8 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (p)), reverse);
+}
+
+// a * x^n + next, reduced to 128 bits, with k = {x^n mod P, x^(n+64) mod P}.
+KLV_CLMUL_TARGET inline __m128i fold (__m128i a, __m128i k, __m128i next)
+{
+    const __m128i high = _mm_clmulepi64_si128 (a, k, 0x11);
+    const __m128i low = _mm_clmulepi64_si128 (a, k, 0x00);
+    return _mm_xor_si128 (_mm_xor_si128 (high, low), next);
+}
+
+// Folds 64 bytes per step in four 128-bit lanes: a lane A standing for bytes
+// that lie 512 bits before the next block is replaced by A * x^512 mod P,
+// computed as A_high * (x^576 mod P) + A_low * (x^512 mod P) with carry-less
+// multiplies. The four lanes are then folded into one 16-byte value
+// congruent to the data, and the table path finishes it and the tail.
+// length must be at least 64.
+KLV_CLMUL_TARGET uint32_t updateWithClmul (const uint8_t* data, size_t length)
+{
+    const __m128i k512 = _mm_set_epi64x ((long long) xPowerModP (576), (long long) xPowerModP (512));
+    const __m128i k128 = _mm_set_epi64x ((long long) xPowerModP (192), (long long) xPowerModP (128));
+
+    __m128i x0 = loadReversed (data), x1 = loadReversed (data + 16);
+    __m128i x2 = loadReversed (data + 32), x3 = loadReversed (data + 48);
+    data += 64;
+    length -= 64;
+
+    while (length >= 64)
+    {
+        x0 = fold (x0, k512, loadReversed (data));
+        x1 = fold (x1, k512, loadReversed (data + 16));
+        x2 = fold (x2, k512, loadReversed (data + 32));
+        x3 = fold (x3, k512, loadReversed (data + 48));
+        data += 64;
+        length -= 64;
+    }
+
+    __m128i x = fold (x0, k128, x1);
+    x = fold (x, k128, x2);
+    x = fold (x, k128, x3);
+
+    alignas (16) uint8_t folded[16];
+    const __m128i reverse = _mm_set_epi8 (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    _mm_store_si128 (reinterpret_cast<__m128i*> (folded), _mm_shuffle_epi8 (x, reverse));
+
+    return updateWithTables (updateWithTables (0, folded, 16), data, length);
+}
+
+bool haveClmul()
+{
+    static const bool have = __builtin_cpu_supports ("pclmul") && __builtin_cpu_supports ("ssse3");
+    return have;
+}
+#endif
+} // namespace
+
+uint16_t sectionChecksumPortable (const uint8_t* data, size_t length)
+{
+    if (data == nullptr)
+        return 0;
+
+    return uint16_t (updateWithTables (0, data, length));
+}
+
+uint16_t sectionChecksum (const uint8_t* data, size_t length)
+{
+    if (data == nullptr)
+        return 0;
+
+#if KLV_CRC_CLMUL
+    // Below a few blocks the tables are as quick.
+    if (length >= 256 && haveClmul())
+        return uint16_t (updateWithClmul (data, length));
+#endif
+
+    return uint16_t (updateWithTables (0, data, length));
 }

@@ -5,4 +5,9 @@
 
 // CRC-16/XMODEM of a section's data (polynomial 0x1021, initial 0, most
 // significant bit first, no final XOR). Pure; callable from any thread.
+// Uses carry-less multiplication where the processor has it.
 uint16_t sectionChecksum (const uint8_t* data, size_t length);
+
+// The same value from table lookups alone, on any processor; tests compare
+// both ways.
+uint16_t sectionChecksumPortable (const uint8_t* data, size_t length);

@@ -1,6 +1,7 @@
 // Measures sectionChecksum over 16 MiB of random data (the size of the
-// largest update file) and prints the median throughput of several runs.
-// Usage: klv_bench_crc [runs]
+// largest update file) and prints the median throughput of several runs,
+// and the same for the table-only path used where there is no carry-less
+// multiply. Usage: klv_bench_crc [runs]
 
 #include "controller/UpdateFileChecksum.h"
 
@@ -10,6 +11,35 @@
 #include <cstdlib>
 #include <random>
 #include <vector>
+
+namespace
+{
+using Checksum = uint16_t (*) (const uint8_t*, size_t);
+
+// Median MiB/s; false when a run gives a different value than the first.
+bool measure (const char* name, Checksum checksum, const std::vector<uint8_t>& data, int runs)
+{
+    const uint16_t crc = checksum (data.data(), data.size()); // warms caches and tables
+    std::vector<double> seconds;
+    bool same = true;
+
+    for (int i = 0; i < runs; ++i)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        same = checksum (data.data(), data.size()) == crc && same;
+        const auto end = std::chrono::steady_clock::now();
+        seconds.push_back (std::chrono::duration<double> (end - start).count());
+    }
+
+    std::sort (seconds.begin(), seconds.end());
+    const double median = seconds[seconds.size() / 2];
+    const double mibPerSecond = double (data.size()) / double (1 << 20) / median;
+
+    std::printf ("%s: %.1f MiB/s (16 MiB in %.2f ms, median of %d runs; checksum 0x%04X)\n", name,
+                 mibPerSecond, median * 1000.0, runs, unsigned (crc));
+    return same;
+}
+} // namespace
 
 int main (int argc, char** argv)
 {
@@ -25,23 +55,8 @@ int main (int argc, char** argv)
             data[i + b] = uint8_t (r >> (8 * b));
     }
 
-    uint16_t crc = sectionChecksum (data.data(), size); // warm up caches and tables
-    std::vector<double> seconds;
-
-    for (int i = 0; i < runs; ++i)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        crc ^= sectionChecksum (data.data(), size);
-        const auto end = std::chrono::steady_clock::now();
-        seconds.push_back (std::chrono::duration<double> (end - start).count());
-    }
-
-    std::sort (seconds.begin(), seconds.end());
-    const double median = seconds[seconds.size() / 2];
-    const double mibPerSecond = double (size) / double (1 << 20) / median;
-
-    // The xor of all results keeps the calls from being optimised away.
-    std::printf ("sectionChecksum: %.1f MiB/s (16 MiB in %.2f ms, median of %d; 0x%04X)\n", mibPerSecond,
-                 median * 1000.0, runs, unsigned (crc));
-    return 0;
+    // The first line is the one run.sh compares.
+    const bool fast = measure ("sectionChecksum", sectionChecksum, data, runs);
+    const bool portable = measure ("sectionChecksumPortable", sectionChecksumPortable, data, runs);
+    return fast && portable ? 0 : 1;
 }

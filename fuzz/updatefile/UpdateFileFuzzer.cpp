@@ -76,7 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         require (check.errorSection == -1 || check.errorSection == check.sectionsRead, "failing section");
     }
 
-    // The fast checksum against the bitwise one on the raw input, too.
-    require (sectionChecksum (data, size) == bitwiseChecksum (data, size), "sectionChecksum");
+    // Both fast checksums against the bitwise one on the raw input, too.
+    const auto bitwise = bitwiseChecksum (data, size);
+    require (sectionChecksum (data, size) == bitwise, "sectionChecksum");
+    require (sectionChecksumPortable (data, size) == bitwise, "sectionChecksumPortable");
     return 0;
 }

@@ -32,7 +32,9 @@ TEST (SectionChecksum, MatchesShiftRegisterOnRandomDataOfManyLengths)
     std::mt19937 rng (20240611);
     std::vector<size_t> lengths;
 
-    for (size_t n = 0; n <= 300; ++n)
+    // Every length up to 600 covers the short table path, the switch to the
+    // carry-less path at 256 bytes, and every tail length after it.
+    for (size_t n = 0; n <= 600; ++n)
         lengths.push_back (n);
 
     for (size_t n : {1021u, 4096u, 65535u, 65543u, 1000003u})
@@ -44,15 +46,16 @@ TEST (SectionChecksum, MatchesShiftRegisterOnRandomDataOfManyLengths)
         for (auto& b : data)
             b = (uint8_t) rng();
 
-        ASSERT_EQ (sectionChecksum (data.data(), n), testfiles::shiftRegisterChecksum (data.data(), n))
-            << "length " << n;
+        const auto expected = testfiles::shiftRegisterChecksum (data.data(), n);
+        ASSERT_EQ (sectionChecksum (data.data(), n), expected) << "length " << n;
+        ASSERT_EQ (sectionChecksumPortable (data.data(), n), expected) << "length " << n;
     }
 }
 
 TEST (SectionChecksum, DoesNotDependOnAlignment)
 {
-    std::vector<uint8_t> storage (200 + 16);
-    const auto data = testfiles::pattern (200, 3);
+    std::vector<uint8_t> storage (700 + 16);
+    const auto data = testfiles::pattern (700, 3);
     const auto expected = testfiles::shiftRegisterChecksum (data.data(), data.size());
 
     for (size_t shift = 0; shift < 16; ++shift)

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Benchmarks of the update file reading, all measured in this one run:
+#  1. sectionChecksum on 16 MiB of random data against Python's
+#     binascii.crc_hqx (the same CRC-16/XMODEM, in C) on the same size;
+#     goal: at least 4x its throughput.
+#  2. `klvupd inspect` on an update file of the largest valid size
+#     (340 + 0xFFFFFF bytes) against `cat FILE > /dev/null`; goal: within 1.5x.
+# Usage: bench/crc/run.sh   (BENCH_BUILD_DIR picks the build folder, default build/)
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="${BENCH_BUILD_DIR:-$root/build}"
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}" CCACHE_NOHASHDIR=1
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build "$build" --target klv_bench_crc klvupd -j2 >/dev/null
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+echo "== CRC throughput, 16 MiB"
+results="$("$build/bin/klv_bench_crc")"
+echo "$results"
+ours="$(head -n 1 <<<"$results")"
+python3 - "$ours" <<'PY'
+import binascii, os, re, sys, time
+
+size = 16 << 20
+data = os.urandom(size)
+binascii.crc_hqx(data, 0)
+times = []
+for _ in range(7):
+    start = time.perf_counter()
+    binascii.crc_hqx(data, 0)
+    times.append(time.perf_counter() - start)
+times.sort()
+python = size / (1 << 20) / times[len(times) // 2]
+ours = float(re.search(r"([0-9.]+) MiB/s", sys.argv[1]).group(1))
+print(f"binascii.crc_hqx: {python:.1f} MiB/s (median of 7 runs)")
+print(f"ratio: {ours / python:.1f}x (goal: at least 4x) -> {'met' if ours >= 4 * python else 'MISSED'}")
+PY
+
+echo
+echo "== klvupd inspect against cat, largest valid update file"
+head -c $((0xFFFFFF)) /dev/urandom >"$work/data.bin"
+"$build/bin/klvupd" build -o "$work/KLV-R4_UP.upd" --version 999 --section 1:Y:"$work/data.bin" >/dev/null
+python3 - "$build/bin/klvupd" "$work/KLV-R4_UP.upd" <<'PY'
+import os, subprocess, sys, time
+
+klvupd, path = sys.argv[1], sys.argv[2]
+commands = {"klvupd inspect": [klvupd, "inspect", path], "cat": ["cat", path]}
+times = {name: [] for name in commands}
+
+def run(argv):
+    start = time.perf_counter()
+    code = subprocess.run(argv, stdout=subprocess.DEVNULL).returncode
+    elapsed = time.perf_counter() - start
+    if code != 0:
+        sys.exit(f"{argv} exited with {code}")
+    return elapsed
+
+for argv in commands.values():  # the file is now in the page cache for both
+    run(argv)
+for _ in range(31):  # interleaved, so load from others hits both alike
+    for name, argv in commands.items():
+        times[name].append(run(argv))
+
+median = {name: sorted(t)[len(t) // 2] for name, t in times.items()}
+print(f"file: {os.path.getsize(path)} bytes")
+for name, t in median.items():
+    print(f"{name}: {t * 1000:.2f} ms (median of 31 runs)")
+ratio = median["klvupd inspect"] / median["cat"]
+print(f"ratio: {ratio:.2f}x of cat (goal: within 1.5x) -> {'met' if ratio <= 1.5 else 'MISSED'}")
+PY
