@@ -1,25 +1,305 @@
 #include "controller/MainComponent.h"
 
-MainComponent::MainComponent()
+#include "controller/ScreenLayout.h"
+#include "controller/TextFormat.h"
+#include "controller/UpdateFileFormat.h"
+#include "controller/UpdateFileReader.h"
+#include "device/HidCtrl.h"
+#include "look/AlineButton.h"
+#include "look/LangLookAndFeel.h"
+#include "look/ProgressLookAndFeel.h"
+#include "platform/Fonts.h"
+#include "resources/ImageLoader.h"
+#include "resources/TxtLoader.h"
+
+namespace
 {
+const juce::Colour backgroundColour (234, 234, 234);
+const juce::Colour progressForeground (61, 61, 61);
+const juce::Colour progressBackground (8, 8, 8);
+
+// The typeface JUCE can draw for the current language's font name.
+juce::String currentTypeface()
+{
+    auto* txt = TxtLoader::getInstance();
+    return platform::typefaceFor (txt->getCurrentFontName(), txt->currentLanguage);
+}
+} // namespace
+
+MainComponent::MainComponent() : MainComponent (Settings{}) {}
+
+MainComponent::MainComponent (Settings s) : juce::Thread ("MainComponent"), settings (std::move (s))
+{
+    // Texts first: everything built below shows them.
+    TxtLoader::createInstance();
+    ImageLoader::createInstance();
+    auto* txt = TxtLoader::getInstance();
+
+    languageLook = std::make_unique<LangLookAndFeel>();
+    languageBox = std::make_unique<juce::ComboBox> ("langs");
+    addAndMakeVisible (*languageBox);
+    languageBox->setLookAndFeel (languageLook.get());
+    languageBox->addListener (this);
+    languageBox->setWantsKeyboardFocus (false);
+    for (int i = 0; i < 12; ++i)
+        if (txt->languageAvailable[i])
+            languageBox->addItem (txt->getLanguageName (i), i + 1);
+    languageBox->setSelectedId (txt->currentLanguage + 1, juce::dontSendNotification);
+
+    progressLook = std::make_unique<ProgressLookAndFeel>();
+    progressBar = std::make_unique<juce::ProgressBar> (displayedProgress);
+    addAndMakeVisible (*progressBar);
+    progressBar->setLookAndFeel (progressLook.get());
+    progressBar->setColour (juce::ProgressBar::foregroundColourId, progressForeground);
+    progressBar->setColour (juce::ProgressBar::backgroundColourId, progressBackground);
+
+    for (auto* button : {&okButton, &cancelButton})
+    {
+        *button = std::make_unique<AlineButton> (button == &okButton ? "OK" : "Cancel");
+        addAndMakeVisible (**button);
+        (*button)->addListener (this);
+        (*button)->setFontStyle (juce::Font::bold);
+        (*button)->setColour (juce::TextButton::buttonColourId, backgroundColour);
+        (*button)->setColour (juce::TextButton::buttonOnColourId, backgroundColour);
+    }
+
+    int version = -1;
+    const auto total = loadUpdateFile (settings.updateFolder.getChildFile (UpdateFileFormat::fileName),
+                                       UpdateFileFormat::modelTag, &version, sectionTable);
+    if (version > 0 && total > 0)
+    {
+        modelIndex = 1;
+        fileVersion = version;
+        totalDataSize = total;
+    }
+
+    deviceLink = std::make_unique<HidCtrl>();
+    deviceLink->open (this, modelIndex); // a link that fails to open simply never reports
+
     setSize (400, 150);
 }
 
-MainComponent::~MainComponent() = default;
+MainComponent::~MainComponent()
+{
+    // A quit asked for by the system while an update runs arrives here
+    // without quitProgram: end the worker before anything it uses goes.
+    stopWorker();
+    cancelPendingUpdate();
+
+    // Components before the looks they use; the device link before the
+    // image store and the text tables.
+    languageBox = nullptr;
+    progressBar = nullptr;
+    okButton = nullptr;
+    cancelButton = nullptr;
+    languageLook = nullptr;
+    progressLook = nullptr;
+
+    deviceLink->close();
+    deviceLink = nullptr;
+
+    ImageLoader::deleteInstance();
+    TxtLoader::deleteInstance();
+    textLayout.clear();
+}
+
+bool MainComponent::isFinal (int s) const noexcept
+{
+    return s == Complete || s == Failed || (modelIndex == 0 && s != SelectLanguage);
+}
+
+bool MainComponent::isFinalScreen() const noexcept
+{
+    return isFinal (state);
+}
+
+juce::String MainComponent::textWithArgument (int entry, int argumentKind) const
+{
+    const auto& text = TxtLoader::getInstance()->getText (entry);
+    const auto version = [&] (int v) { return formatText (text, {v / 100, v % 100}); };
+
+    switch ((ScreenLayout::Argument) argumentKind)
+    {
+        case ScreenLayout::Argument::modelName:
+            return formatText (text, {TxtLoader::getInstance()->getText (1 + modelIndex)});
+        case ScreenLayout::Argument::controllerVersion:
+            return version (controllerFirmwareVersionValue);
+        case ScreenLayout::Argument::fileVersion:
+            return version (fileVersion);
+        case ScreenLayout::Argument::none:
+            break;
+    }
+    return text;
+}
+
+void MainComponent::addTextBlocks()
+{
+    const auto typeface = currentTypeface();
+    const auto screen = ScreenLayout::screenFor (state, modelIndex);
+    float bodyTop = 0.0f;
+
+    for (const auto& block : ScreenLayout::textBlocks (screen))
+    {
+        juce::StringArray lines;
+        for (const auto& line : block.lines)
+            lines.add (textWithArgument (line.entry, (int) line.argument));
+
+        auto text = lines.joinIntoString ("\n");
+        if (block.heading)
+            text << "\n\n";
+
+        const auto area = ScreenLayout::blockArea (block.area, getWidth(), getHeight(), bodyTop);
+        const juce::Font font (typeface, ScreenLayout::textHeight,
+                               block.heading ? juce::Font::bold : juce::Font::plain);
+        textLayout.addFittedText (font, text, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                                  juce::Justification::topLeft,
+                                  (int) (area.getHeight() / ScreenLayout::textHeight),
+                                  ScreenLayout::minimumHorizontalScale);
+
+        // The body starts below the heading's last glyph, its trailing empty
+        // line included.
+        if (const auto n = textLayout.getNumGlyphs(); n > 0)
+            bodyTop = textLayout.getBoundingBox (n - 1, 1, true).getBottom();
+    }
+}
+
+void MainComponent::buildScreen()
+{
+    auto* txt = TxtLoader::getInstance();
+    const auto typeface = currentTypeface();
+
+    juce::Font::setFallbackFontName (typeface);
+
+    if (auto* window = getParentComponent())
+        window->setName (txt->getText (3));
+
+    textLayout.clear();
+    addTextBlocks();
+
+    if (state == SelectLanguage)
+    {
+        languageBox->setVisible (true);
+        languageBox->setSelectedId (txt->currentLanguage + 1, juce::dontSendNotification);
+        languageBox->resized();
+    }
+    else
+    {
+        languageBox->setVisible (false);
+    }
+
+    progressBar->setVisible (state == Updating);
+
+    okButton->setFontName (typeface);
+    cancelButton->setFontName (typeface);
+
+    const auto screen = ScreenLayout::screenFor (state, modelIndex);
+    if (screen != ScreenLayout::Screen::none)
+    {
+        const auto buttons = ScreenLayout::buttons (screen);
+        for (auto [button, spec] :
+             {std::pair{okButton.get(), buttons.ok}, {cancelButton.get(), buttons.cancel}})
+        {
+            button->setVisible (spec.visible);
+            button->setText (txt->getText (spec.entry));
+            button->setBounds (ScreenLayout::buttonBounds (spec.leftSlot, getWidth(), getHeight()));
+        }
+    }
+
+    repaint();
+}
 
 void MainComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (234, 234, 234));
+    g.fillAll (backgroundColour);
+
+    if (ScreenLayout::showsWarningIcon (ScreenLayout::screenFor (state, modelIndex)))
+        if (const auto icon = ImageLoader::getInstance()->getImage (0); icon.isValid())
+            g.drawImage (icon, ScreenLayout::iconBounds());
+
+    g.setColour (juce::Colours::black);
+    textLayout.draw (g);
 }
 
 void MainComponent::resized()
 {
     buildScreen();
+
+    languageBox->setBounds (ScreenLayout::listBounds (getWidth(), getHeight()));
+    progressBar->setBounds (ScreenLayout::listBounds (getWidth(), getHeight()));
+
+    if (okButton->isVisible())
+    {
+        okButton->setBounds (ScreenLayout::buttonBounds (false, getWidth(), getHeight()));
+        cancelButton->setBounds (ScreenLayout::buttonBounds (true, getWidth(), getHeight()));
+    }
+    else
+    {
+        cancelButton->setBounds (ScreenLayout::buttonBounds (false, getWidth(), getHeight()));
+    }
 }
 
-void MainComponent::buildScreen()
+void MainComponent::setState (UpdateState newState)
 {
-    if (auto* parent = getParentComponent())
-        parent->setName ("Updater Program");
-    repaint();
+    if (isFinal (state))
+        return;
+
+    state = newState;
+    buildScreen();
+}
+
+juce::String MainComponent::getScreenText()
+{
+    juce::String text;
+    for (int i = 0; i < textLayout.getNumGlyphs(); ++i)
+        text += juce::String::charToString (textLayout.getGlyph (i).getCharacter());
+    return text;
+}
+
+void MainComponent::comboBoxChanged (juce::ComboBox* box)
+{
+    if (box != languageBox.get())
+        return;
+
+    auto* txt = TxtLoader::getInstance();
+    const int language = languageBox->getSelectedId() - 1;
+    if (language != txt->currentLanguage)
+        txt->setLanguage (language);
+
+    buildScreen();
+}
+
+void MainComponent::buttonClicked (juce::Button* button)
+{
+    if (button == okButton.get())
+    {
+        if (state == SelectLanguage)
+        {
+            if (deviceLink->connectionState != 0)
+            {
+                controllerFirmwareVersionValue = deviceLink->firmwareVersion;
+                setState (Ready);
+            }
+            else
+            {
+                controllerFirmwareVersionValue = -1;
+                setState (NotConnected);
+            }
+        }
+        else if (state == Ready && modelIndex != 0)
+        {
+            if (!isThreadRunning())
+            {
+                answerEvent.reset();
+                startThread();
+            }
+        }
+        else
+        {
+            quitProgram();
+        }
+    }
+    else if (button == cancelButton.get())
+    {
+        quitProgram();
+    }
 }

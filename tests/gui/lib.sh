@@ -55,3 +55,62 @@ click_at()
     local id="$1" x="$2" y="$3"
     xdotool mousemove --window "$id" "$x" "$y" click 1
 }
+
+# Button centres in the 406 x 156 client area.
+RIGHT_BUTTON="336 126"
+LEFT_BUTTON="226 126"
+LANGUAGE_BOX="203 86"
+
+# Colour of one pixel of a window, as "r g b".
+pixel_at()
+{
+    local id="$1" x="$2" y="$3"
+    import -window "$id" -crop "1x1+$x+$y" -depth 8 txt:- 2> /dev/null |
+        sed -n 's/.*srgba\?(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p'
+}
+
+# True when the warning icon shows: the yellow face inside the icon square.
+icon_visible()
+{
+    local id="$1" r g b
+    read -r r g b < <(pixel_at "$id" 52 60)
+    [ "${r:-0}" -gt 200 ] && [ "${g:-0}" -gt 180 ] && [ "${b:-255}" -lt 120 ]
+}
+
+# Waits until a condition command succeeds.
+wait_until()
+{
+    local timeout="$1"
+    shift
+    local end=$((SECONDS + timeout))
+    until "$@"; do
+        [ $SECONDS -ge $end ] && return 1
+        sleep 0.1
+    done
+}
+
+trace_has()
+{
+    grep -q "$1" "$TRACE" 2> /dev/null
+}
+
+# Starts the demo program (simulated controller, sample file) with the
+# environment given; sets PID and WIN.
+start_demo()
+{
+    cd "$KLV_BUILD_DIR/demo" || fail "no demo folder"
+    TRACE=$(mktemp)
+    env LANG=en_US.UTF-8 LC_ALL= LC_MESSAGES= KLV_SIM_TRACE="$TRACE" "$@" ./KLVUpdateProgram &
+    PID=$!
+    trap 'kill $PID 2> /dev/null; rm -f "$TRACE"' EXIT
+    WIN=$(wait_for_window "Updater Program") || fail "no window"
+    sleep 0.5
+}
+
+# Clicks the button that ends the program and expects exit code 0 within a second.
+quit_with()
+{
+    click_at "$WIN" $1
+    wait_for_exit "$PID" 1 || fail "program still running a second after the last button"
+    [ "$EXIT_CODE" = 0 ] || fail "program exited with $EXIT_CODE"
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+// A real update controller over the simulated controller, with its update
+// file in a folder of the test's own, and the message loop pumped by the test.
+
+#include "controller/MainComponent.h"
+#include "look/AlineButton.h"
+#include "platform/hidbridge/sim/SimControl.h"
+#include "resources/TxtLoader.h"
+#include "unit/updatefile/TestUpdateFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace controllertest
+{
+inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    return true;
+}
+
+inline void pumpFor (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+// Text as shown, without the line breaks and spaces that fitting chooses.
+inline juce::String squeezed (const juce::String& s)
+{
+    return s.removeCharacters (" \n\r\t\xc2\xa0");
+}
+
+inline std::vector<uint8_t> pattern (size_t n, uint8_t seed)
+{
+    std::vector<uint8_t> v (n);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = uint8_t (seed + i * 13 + (i >> 8));
+    return v;
+}
+
+// The default file: version 1.02, three marked sections and an unmarked one.
+inline testfiles::Spec defaultFile()
+{
+    testfiles::Spec spec;
+    spec.version = "102";
+    spec.sections[0] = {pattern (1000, 1), 'Y'};
+    spec.sections[1] = {pattern (300, 2), 'N'};
+    spec.sections[2] = {pattern (62, 3), 'Y'};
+    spec.sections[5] = {pattern (2000, 4), 'Y'};
+    return spec;
+}
+
+class ControllerTest : public ::testing::Test
+{
+protected:
+    juce::TemporaryFile folder;
+    std::unique_ptr<juce::Component> window; // stands in for the main window
+    std::unique_ptr<MainComponent> controller;
+
+    void SetUp() override
+    {
+        setenv ("LC_ALL", "en_US.UTF-8", 1);
+        klvsim::SimControl::reset();
+        ASSERT_TRUE (folder.getFile().createDirectory());
+    }
+
+    void TearDown() override
+    {
+        destroy();
+        folder.getFile().deleteRecursively();
+    }
+
+    void writeFile (const testfiles::Spec& spec)
+    {
+        const auto bytes = testfiles::build (spec);
+        ASSERT_TRUE (
+            folder.getFile().getChildFile ("KLV-R4_UP.upd").replaceWithData (bytes.data(), bytes.size()));
+    }
+
+    void create (TransferProtocol::TimeLimits limits = shortLimits())
+    {
+        MainComponent::Settings settings;
+        settings.updateFolder = folder.getFile();
+        settings.timeLimits = limits;
+        settings.quitApplication = false;
+
+        window = std::make_unique<juce::Component> ("KLVUpdateProgram");
+        controller = std::make_unique<MainComponent> (settings);
+        window->addAndMakeVisible (*controller);
+        window->setSize (406, 156);
+        controller->setBounds (0, 0, 406, 156);
+    }
+
+    void destroy()
+    {
+        controller = nullptr;
+        window = nullptr;
+        pumpFor (5);
+    }
+
+    static TransferProtocol::TimeLimits shortLimits()
+    {
+        TransferProtocol::TimeLimits limits;
+        limits.updateStartAnswer = 300;
+        limits.sectionStartAnswer = 300;
+        limits.sectionDataAnswer = 300;
+        limits.updateFinishAnswer = 300;
+        limits.pauseAfterFinishPoll = 5;
+        return limits;
+    }
+
+    void clickOk() { controller->buttonClicked (&controller->getOkButton()); }
+
+    juce::String screenText() const { return squeezed (controller->getScreenText()); }
+
+    static juce::String text (int entry) { return TxtLoader::getInstance()->getText (entry); }
+
+    // Settles the message loop and the simulated bus.
+    void settle (int ms = 50)
+    {
+        klvsim::SimControl::waitUntilIdle();
+        pumpFor (ms);
+    }
+
+    void startAndFinish()
+    {
+        clickOk();
+        ASSERT_EQ (controller->getState(), Ready);
+        clickOk();
+        ASSERT_TRUE (pumpUntil ([this] { return controller->isFinalScreen(); }, 30000));
+    }
+};
+} // namespace controllertest

@@ -1,0 +1,200 @@
+// Every screen's texts, buttons and places, in English and in one language
+// of each script.
+
+#include "unit/controller/ControllerFixture.h"
+
+using namespace controllertest;
+
+namespace
+{
+class Screens : public ControllerTest
+{
+protected:
+    void SetUp() override
+    {
+        ControllerTest::SetUp();
+        writeFile (defaultFile());
+        create();
+    }
+
+    void chooseLanguage (int index)
+    {
+        controller->getLanguageBox().setSelectedId (index + 1, juce::sendNotificationSync);
+    }
+};
+} // namespace
+
+TEST_F (Screens, PlacesAt406By156)
+{
+    EXPECT_EQ (controller->getLanguageBox().getBounds(), juce::Rectangle<int> (20, 76, 366, 20));
+    EXPECT_EQ (controller->getOkButton().getBounds(), juce::Rectangle<int> (286, 116, 100, 20));
+    EXPECT_EQ (controller->getCancelButton().getBounds(), juce::Rectangle<int> (176, 116, 100, 20));
+
+    clickOk();
+    clickOk();
+    ASSERT_TRUE (pumpUntil ([this] { return controller->getState() == Updating; }));
+    EXPECT_EQ (controller->getProgressBar().getBounds(), juce::Rectangle<int> (20, 76, 366, 20));
+    EXPECT_TRUE (controller->getProgressBar().isVisible());
+}
+
+TEST_F (Screens, EnglishTextsAndButtons)
+{
+    struct Expected
+    {
+        const char* text;
+        bool okVisible;
+        const char* ok;
+        bool cancelVisible;
+        const char* cancel;
+    };
+
+    // Language screen.
+    EXPECT_EQ (screenText(), squeezed ("Language Selections Please select a language."));
+    EXPECT_TRUE (controller->getOkButton().isVisible());
+    EXPECT_EQ (controller->getOkButton().getButtonText(), "OK");
+    EXPECT_EQ (controller->getCancelButton().getButtonText(), "Cancel");
+    EXPECT_TRUE (controller->getLanguageBox().isVisible());
+    EXPECT_EQ (window->getName(), "Updater Program");
+
+    // Ready, with the controller at 1.00 and the file at 1.02.
+    clickOk();
+    EXPECT_EQ (screenText(), squeezed ("Updates the version of your KLV-R4 firmware. "
+                                       "Current Version: Ver. 1.00 Update Version: Ver. 1.02"));
+    EXPECT_EQ (controller->getOkButton().getButtonText(), "Start");
+    EXPECT_EQ (controller->getCancelButton().getButtonText(), "Close");
+    EXPECT_EQ (controller->getCancelButton().getBounds(), juce::Rectangle<int> (176, 116, 100, 20));
+    EXPECT_FALSE (controller->getLanguageBox().isVisible());
+
+    // Updating: no buttons.
+    clickOk();
+    ASSERT_TRUE (pumpUntil ([this] { return controller->getState() == Updating; }));
+    EXPECT_EQ (screenText(),
+               squeezed ("Updating your KLV-R4 firmware. Please wait for a few moments until the "
+                         "update process is complete."));
+    EXPECT_FALSE (controller->getOkButton().isVisible());
+    EXPECT_FALSE (controller->getCancelButton().isVisible());
+
+    // Complete: "OK" alone, on the right.
+    ASSERT_TRUE (pumpUntil ([this] { return controller->isFinalScreen(); }, 30000));
+    EXPECT_EQ (controller->getState(), Complete);
+    EXPECT_EQ (screenText(), squeezed ("The update of your version of the KLV-R4 firmware is now complete."));
+    EXPECT_FALSE (controller->getOkButton().isVisible());
+    EXPECT_TRUE (controller->getCancelButton().isVisible());
+    EXPECT_EQ (controller->getCancelButton().getButtonText(), "OK");
+    EXPECT_EQ (controller->getCancelButton().getBounds(), juce::Rectangle<int> (286, 116, 100, 20));
+}
+
+TEST_F (Screens, NotConnectedFailedAndFileErrorShowTheIconBesideTheirText)
+{
+    klvsim::SimControl::unplug (klvsim::SimControl::attachedDevices().front());
+    settle();
+    clickOk();
+    ASSERT_EQ (controller->getState(), NotConnected);
+    EXPECT_EQ (screenText(), squeezed ("Your KLV-R4 is not connected."));
+    EXPECT_EQ (controller->getCancelButton().getButtonText(), "Close");
+    EXPECT_FALSE (controller->getOkButton().isVisible());
+
+    // The text starts right of the icon.
+    EXPECT_GE (controller->getTextLayout().getBoundingBox (0, -1, false).getX(), 105.0f);
+
+    juce::Image image (juce::Image::ARGB, 406, 156, true);
+    {
+        juce::Graphics g (image);
+        controller->paintEntireComponent (g, false);
+    }
+    // Inside the icon's square the yellow face shows; left of it the background.
+    bool yellow = false;
+    for (int y = 15; y < 79 && !yellow; ++y)
+        for (int x = 20; x < 84 && !yellow; ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            yellow = c.getRed() > 200 && c.getGreen() > 180 && c.getBlue() < 120;
+        }
+    EXPECT_TRUE (yellow);
+    EXPECT_EQ (image.getPixelAt (10, 40), juce::Colour (234, 234, 234));
+    EXPECT_EQ (image.getPixelAt (95, 40), juce::Colour (234, 234, 234));
+}
+
+TEST_F (Screens, LanguagesOfEachScriptRebuildTextTitleAndButtons)
+{
+    auto* txt = TxtLoader::getInstance();
+    // German, Russian, Simplified Chinese, Korean, Japanese.
+    for (int language : {2, 6, 8, 10, 11})
+    {
+        if (!txt->languageAvailable[language])
+        {
+            ADD_FAILURE() << "no locale installed for language " << language;
+            continue;
+        }
+        SCOPED_TRACE (language);
+        chooseLanguage (language);
+        EXPECT_EQ (txt->currentLanguage, language);
+        EXPECT_EQ (window->getName(), text (3));
+        EXPECT_EQ (controller->getOkButton().getButtonText(), text (4));
+        EXPECT_EQ (controller->getCancelButton().getButtonText(), text (6));
+        EXPECT_EQ (screenText(), squeezed (text (8) + text (9)));
+    }
+
+    // Choosing the current language again still rebuilds.
+    chooseLanguage (11);
+    EXPECT_EQ (screenText(), squeezed (text (8) + text (9)));
+
+    // Ready in Japanese: the versions in the table's own format.
+    clickOk();
+    EXPECT_TRUE (screenText().contains (squeezed (juce::String::fromUTF8 ("現在のバージョン　：　Ver1.00"))));
+    EXPECT_TRUE (screenText().contains (squeezed (juce::String::fromUTF8 ("更新バージョン　：　Ver1.02"))));
+    EXPECT_EQ (controller->getOkButton().getButtonText(), text (5));
+}
+
+TEST_F (Screens, LanguageBoxListsAvailableLanguagesInTheirOwnNames)
+{
+    auto* txt = TxtLoader::getInstance();
+    auto& box = controller->getLanguageBox();
+    int expected = 0;
+    for (int i = 0; i < 12; ++i)
+    {
+        if (!txt->languageAvailable[i])
+            continue;
+        EXPECT_EQ (box.getItemText (expected), txt->getLanguageName (i));
+        EXPECT_EQ (box.getItemId (expected), i + 1);
+        ++expected;
+    }
+    EXPECT_EQ (box.getNumItems(), expected);
+    EXPECT_EQ (box.getSelectedId(), txt->currentLanguage + 1);
+}
+
+namespace
+{
+class Versions : public ControllerTest
+{
+};
+} // namespace
+
+TEST_F (Versions, ShownAsHundredsAndTwoDigits)
+{
+    struct Case
+    {
+        const char* fileDigits;
+        int controllerFirmware;
+        const char* current;
+        const char* update;
+    };
+    for (const auto& c :
+         {Case{"005", 0, "0.00", "0.05"}, Case{"102", 5, "0.05", "1.02"}, Case{"999", 100, "1.00", "9.99"}})
+    {
+        SCOPED_TRACE (c.fileDigits);
+        auto spec = defaultFile();
+        spec.version = c.fileDigits;
+        writeFile (spec);
+        klvsim::SimControl::reset();
+        klvsim::SimControl::unplug (klvsim::SimControl::attachedDevices().front());
+        klvsim::SimControl::plugController (c.controllerFirmware);
+
+        create();
+        clickOk();
+        ASSERT_EQ (controller->getState(), Ready);
+        EXPECT_TRUE (screenText().contains (squeezed (juce::String ("Current Version: Ver. ") + c.current)));
+        EXPECT_TRUE (screenText().contains (squeezed (juce::String ("Update Version: Ver. ") + c.update)));
+        destroy();
+    }
+}

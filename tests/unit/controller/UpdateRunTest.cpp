@@ -1,0 +1,168 @@
+// Whole updates through the real program path: worker, device link,
+// simulated controller, notification window, update controller.
+
+#include "controller/UpdateFileFormat.h"
+#include "unit/controller/ControllerFixture.h"
+
+using namespace controllertest;
+using klvsim::SimControl;
+
+namespace
+{
+class UpdateRun : public ControllerTest
+{
+protected:
+    // The marked sections arrived whole, byte for byte, with their checksums.
+    void expectControllerGotTheFile (const testfiles::Spec& spec)
+    {
+        const auto received = SimControl::received (SimControl::attachedDevices().front());
+        ASSERT_EQ (received.size(), 8u);
+        for (size_t i = 0; i < 8; ++i)
+        {
+            SCOPED_TRACE (i);
+            // The simulated controller runs firmware 1.00: the fourth section is forced.
+            const bool marked = spec.sections[i].mark == 'Y' || i == 3;
+            EXPECT_EQ (received[i].marked, marked);
+            if (marked)
+            {
+                EXPECT_EQ (received[i].data, spec.sections[i].data);
+                EXPECT_TRUE (received[i].matched);
+            }
+        }
+    }
+
+    // Output reports of a whole update of this file.
+    static int reportCount (const testfiles::Spec& spec, int busyPolls)
+    {
+        int n = 1;
+        for (size_t i = 0; i < 8; ++i)
+            if (spec.sections[i].mark == 'Y' || i == 3) // fourth forced at firmware 1.00
+                n += 1 + (int) TransferProtocol::dataReportCount (spec.sections[i].data.size());
+        return n + busyPolls + 1;
+    }
+};
+} // namespace
+
+TEST_F (UpdateRun, CompletesWithAnImmediatelyAnsweringController)
+{
+    // Answers come before the message thread could have shown Updating
+    // unless the worker waits for it.
+    const auto spec = defaultFile();
+    writeFile (spec);
+    SimControl::setDelayMs (0);
+    create();
+
+    startAndFinish();
+    EXPECT_EQ (controller->getState(), Complete);
+    expectControllerGotTheFile (spec);
+    EXPECT_EQ (SimControl::outputReportCount(), reportCount (spec, 3));
+    EXPECT_DOUBLE_EQ (controller->getDisplayedProgress(), 1.0);
+}
+
+TEST_F (UpdateRun, TraceShowsTheReportsInOrder)
+{
+    auto spec = defaultFile();
+    writeFile (spec);
+    create();
+    startAndFinish();
+    ASSERT_EQ (controller->getState(), Complete);
+
+    std::vector<std::string> commands;
+    for (const auto& line : SimControl::traceLines())
+        if (line.rfind ("OUT ", 0) == 0)
+            commands.push_back (line.substr (4, 4)); // command and section number
+    // UpdateStart; section 1: start and 17 data reports; section 3: start and 1;
+    // section 4 (empty, unmarked, forced at firmware 1.00): start only;
+    // section 6: start and 33; then the finishing polls.
+    std::vector<std::string> expected{"f000"};
+    for (auto [number, reports] : {std::pair{1, 17}, {3, 1}, {4, 0}, {6, 33}})
+    {
+        expected.push_back ("f10" + std::to_string (number));
+        for (int j = 0; j < reports; ++j)
+            expected.push_back ("f30" + std::to_string (number));
+    }
+    for (int j = 0; j < 4; ++j)
+        expected.push_back ("f200");
+    EXPECT_EQ (commands, expected);
+}
+
+TEST_F (UpdateRun, FaultCampaignNeverEndsComplete)
+{
+    // A file of a few dozen reports; every report index in turn gets each
+    // fault. Every run must end Failed, and none may hang.
+    testfiles::Spec spec;
+    spec.version = "102";
+    spec.sections[0] = {pattern (300, 1), 'Y'};
+    spec.sections[4] = {pattern (130, 2), 'Y'};
+    writeFile (spec);
+    const int total = reportCount (spec, 1);
+
+    enum Fault
+    {
+        unplug,
+        silent,
+        wrongCode
+    };
+    for (auto fault : {unplug, silent, wrongCode})
+    {
+        for (int at = 1; at <= total; ++at)
+        {
+            SCOPED_TRACE (juce::String ("fault ") + juce::String ((int) fault) + " at report " +
+                          juce::String (at));
+            SimControl::reset();
+            SimControl::setBusyPolls (1);
+            if (fault == unplug)
+                SimControl::setUnplugAfter (at);
+            else if (fault == silent)
+                SimControl::setSilentAt (at);
+            else
+                SimControl::setCodeAt (at, 0x42);
+
+            create();
+            startAndFinish();
+            EXPECT_EQ (controller->getState(), Failed);
+            destroy();
+        }
+    }
+}
+
+TEST_F (UpdateRun, UnplugDuringDataEndsFailedAfterTheFinishTimeLimit)
+{
+    writeFile (defaultFile());
+    SimControl::setUnplugAfter (5);
+    create();
+    startAndFinish();
+    EXPECT_EQ (controller->getState(), Failed);
+    EXPECT_EQ (screenText(), squeezed ("An error has occurred. It was not possible to update the program."));
+    EXPECT_EQ (controller->getCancelButton().getButtonText(), "OK");
+}
+
+TEST_F (UpdateRun, QuitDuringTheTransferStopsTheWorkerFirst)
+{
+    // The system asks to quit while the update runs: the controller goes
+    // away with the worker blocked on an answer that will never come.
+    writeFile (defaultFile());
+    SimControl::setSilentAt (3);
+    create (TransferProtocol::TimeLimits{}); // the real, long time limits
+    clickOk();
+    clickOk();
+    ASSERT_TRUE (pumpUntil ([] { return SimControl::outputReportCount() >= 3; }));
+    EXPECT_TRUE (controller->isThreadRunning());
+    destroy(); // must return promptly and leave nothing running
+    const int sent = SimControl::outputReportCount();
+    pumpFor (200);
+    EXPECT_EQ (SimControl::outputReportCount(), sent);
+}
+
+TEST_F (UpdateRun, CancelDuringEndlessBusyPollsEndsTheWorker)
+{
+    writeFile (defaultFile());
+    SimControl::setBusyPolls (1000000);
+    create();
+    clickOk();
+    clickOk();
+    const int afterSections = reportCount (defaultFile(), 0);
+    ASSERT_TRUE (pumpUntil ([&] { return SimControl::outputReportCount() > afterSections + 5; }));
+    controller->quitProgram();
+    EXPECT_FALSE (controller->isThreadRunning());
+}

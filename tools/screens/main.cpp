@@ -1,0 +1,115 @@
+// Renders every screen of the program in every language to PNG files, from
+// the program's own component code, for translators and reviewers.
+//
+// usage: klvscreens OUTPUT_FOLDER [UPDATE_FILE]
+
+#include "controller/MainComponent.h"
+#include "look/AlineButton.h"
+#include "resources/TxtLoader.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdio>
+
+namespace
+{
+struct Shot
+{
+    const char* name;
+    int state;
+    bool validFile;
+};
+
+const Shot shots[] = {
+    {"1-language", SelectLanguage, true},
+    {"2-not-connected", NotConnected, true},
+    {"3-ready", Ready, true},
+    {"4-updating", Updating, true},
+    {"5-complete", Complete, true},
+    {"6-failed", Failed, true},
+    {"7-file-error", NotConnected, false},
+};
+
+const char* const languageCodes[] = {"en", "fr", "de",      "es",      "it", "nl",
+                                     "ru", "pt", "zh-Hans", "zh-Hant", "ko", "ja"};
+
+bool render (const juce::File& out, const juce::File& goodFolder, const juce::File& emptyFolder, int language,
+             const Shot& shot)
+{
+    MainComponent::Settings settings;
+    settings.updateFolder = shot.validFile ? goodFolder : emptyFolder;
+    settings.quitApplication = false;
+
+    juce::Component window ("KLVUpdateProgram");
+    MainComponent controller (settings);
+    window.addAndMakeVisible (controller);
+    window.setSize (406, 156);
+    controller.setBounds (0, 0, 406, 156);
+
+    // Every language, whether or not this system has a locale for it.
+    TxtLoader::getInstance()->setLanguage (language);
+    controller.buildScreen();
+
+    // OK on the language screen reads the controller's version; the other
+    // screens are set directly from there.
+    if (shot.state != SelectLanguage)
+        controller.buttonClicked (&controller.getOkButton());
+    if (shot.state != SelectLanguage && shot.state != Ready)
+        controller.setState ((UpdateState) shot.state);
+
+    // The title bar, as the window manager would draw it above the client area.
+    const int titleHeight = 22;
+    juce::Image image (juce::Image::RGB, 406, 156 + titleHeight, true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (juce::Colour (60, 60, 70));
+        g.setColour (juce::Colours::white);
+        g.setFont (juce::Font (14.0f));
+        g.drawText (window.getName(), 8, 0, 390, titleHeight, juce::Justification::centredLeft);
+        g.setOrigin (0, titleHeight);
+        controller.paintEntireComponent (g, false);
+    }
+
+    const auto file = out.getChildFile (juce::String (languageCodes[language]) + "-" + shot.name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    return stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    if (argc < 2)
+    {
+        std::fprintf (stderr, "usage: klvscreens OUTPUT_FOLDER [UPDATE_FILE]\n");
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const auto out = cwd.getChildFile (argv[1]);
+    out.createDirectory();
+
+    // The update file is looked for by name in a folder: give it one.
+    juce::TemporaryFile good, empty;
+    good.getFile().createDirectory();
+    empty.getFile().createDirectory();
+    const auto updateFile = argc > 2 ? cwd.getChildFile (argv[2])
+                                     : juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                           .getSiblingFile ("../demo/KLV-R4_UP.upd");
+    if (!updateFile.copyFileTo (good.getFile().getChildFile ("KLV-R4_UP.upd")))
+    {
+        std::fprintf (stderr, "cannot read %s\n", updateFile.getFullPathName().toRawUTF8());
+        return 2;
+    }
+
+    int written = 0;
+    for (int language = 0; language < 12; ++language)
+        for (const auto& shot : shots)
+            written += render (out, good.getFile(), empty.getFile(), language, shot) ? 1 : 0;
+
+    good.getFile().deleteRecursively();
+    empty.getFile().deleteRecursively();
+    std::printf ("%d pictures in %s\n", written, out.getFullPathName().toRawUTF8());
+    return written == 12 * (int) std::size (shots) ? 0 : 1;
+}
