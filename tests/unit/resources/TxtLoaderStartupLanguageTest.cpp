@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ostream>
 #include <set>
 #include <string>
@@ -115,3 +116,24 @@ TEST (StartupLanguageScan, ChoosingAgainClearsTheFlags)
     TxtLoader::deleteInstance();
 }
 } // namespace
+
+#if !defined(_WIN32)
+// The production path: the system's locale calls, with every glibc locale
+// installed (locales-all) and the user's language taken from LC_ALL.
+TEST (StartupLanguageSystem, JapaneseUserWithAllLocalesInstalled)
+{
+    const char* saved = std::getenv ("LC_ALL");
+    const std::string savedValue = saved != nullptr ? saved : "";
+    setenv ("LC_ALL", "ja_JP.UTF-8", 1);
+
+    TxtLoader::createInstance();
+    const auto* loader = TxtLoader::getInstance();
+    EXPECT_EQ (loader->currentLanguage, 11);
+    for (int i = 0; i < TxtLoader::numLanguages; ++i)
+        EXPECT_TRUE (loader->languageAvailable[i]) << "language " << i;
+    EXPECT_EQ (loader->getText (6), juce::String::fromUTF8 ("キャンセル"));
+    TxtLoader::deleteInstance();
+
+    saved != nullptr ? setenv ("LC_ALL", savedValue.c_str(), 1) : unsetenv ("LC_ALL");
+}
+#endif
