@@ -15,8 +15,7 @@
 #else
 # include <cstdint>
 
-# define CALLBACK
-# define WINAPI
+# include "platform/Win32Types.h"
 
 typedef void* HWND;
 typedef void* HINSTANCE;
@@ -28,9 +27,6 @@ typedef void* HMENU;
 typedef void* HGDIOBJ;
 typedef void* LPVOID;
 typedef const char* LPCSTR;
-typedef int BOOL;
-typedef unsigned int UINT;
-typedef unsigned long DWORD;
 typedef unsigned short ATOM;
 typedef std::uintptr_t WPARAM;
 typedef std::intptr_t LPARAM;
@@ -51,11 +47,6 @@ struct WNDCLASSA
     LPCSTR lpszMenuName;
     LPCSTR lpszClassName;
 };
-
-# ifndef TRUE
-#  define TRUE 1
-#  define FALSE 0
-# endif
 
 # define WM_USER 0x0400
 # define WS_OVERLAPPEDWINDOW 0x00CF0000L
