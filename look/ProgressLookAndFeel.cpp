@@ -16,7 +16,8 @@ constexpr float textHeightFactor = 0.8f;
 void ProgressLookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width, int height,
                                            double progress, const juce::String& textToShow)
 {
-    g.fillAll (bar.findColour (juce::ProgressBar::backgroundColourId));
+    g.setColour (bar.findColour (juce::ProgressBar::backgroundColourId));
+    g.fillRect (0, 0, width, height);
 
     // The gradient ends at height - 4, not at the fill's bottom: the last
     // two rows keep its end colour.

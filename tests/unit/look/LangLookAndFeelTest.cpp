@@ -1,0 +1,269 @@
+#include "look/LangLookAndFeel.h"
+#include "LookTestImages.h"
+#include "platform/Fonts.h"
+#include "resources/TxtLoader.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr int itemWidth = 200;
+constexpr int itemHeight = 20;
+constexpr int japanese = 11;
+
+struct LanguageList : public ::testing::Test
+{
+    void SetUp() override { previousFallback = juce::Font::getFallbackFontName(); }
+    void TearDown() override { juce::Font::setFallbackFontName (previousFallback); }
+
+    // What the controller does for the current language of each screen.
+    static void setCurrentLanguageFont (int languageIndex)
+    {
+        juce::Font::setFallbackFontName (
+            platform::typefaceFor (texts().getFontName (languageIndex), languageIndex));
+    }
+
+    static TxtLoader& texts() { return *TxtLoader::getInstance(); }
+
+    // One item of the list, on the popup's white background.
+    juce::Image drawItem (const juce::String& text, bool highlighted = false, bool active = true,
+                          bool ticked = false, int height = itemHeight)
+    {
+        return looktest::render (
+            itemWidth, height,
+            [&] (juce::Graphics& g)
+            {
+                look.drawPopupMenuItem (g, {0, 0, itemWidth, height}, false, active, highlighted, ticked,
+                                        false, text, {}, nullptr, nullptr);
+            },
+            juce::Colours::white);
+    }
+
+    // The name as the list should draw it: black, fitted into the text box
+    // beside the 25-pixel left border, in the given typeface.
+    static juce::Image expectedItem (const juce::String& text, const juce::String& typeface,
+                                     float fontHeight = (float) itemHeight / 1.3f, int height = itemHeight)
+    {
+        return looktest::render (
+            itemWidth, height,
+            [&] (juce::Graphics& g)
+            {
+                auto font = juce::Font (17.0f).withHeight (fontHeight);
+                font.setTypefaceName (typeface);
+                g.setFont (font);
+                g.setColour (juce::Colours::black);
+                const int left = (height * 5) / 4;
+                g.drawFittedText (text, left, 0, itemWidth - left - 4, height,
+                                  juce::Justification::centredLeft, 1, 0.7f);
+            },
+            juce::Colours::white);
+    }
+
+    // Every character drawn as a real glyph, not as the face's missing-glyph
+    // shape: each one differs from the drawing of a character no font has.
+    static void expectRealGlyphs (const juce::String& text, const juce::String& typeface)
+    {
+        auto glyphImage = [&] (juce::juce_wchar c)
+        { return expectedItem (juce::String::charToString (c), typeface); };
+
+        const auto missing = glyphImage (0xffff);
+
+        for (auto p = text.getCharPointer(); !p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+            EXPECT_FALSE (looktest::samePixels (glyphImage (c), missing)) << "character " << (int) c;
+        }
+    }
+
+    static bool hasInk (const juce::Image& image)
+    {
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getBrightness() < 0.5f)
+                    return true;
+
+        return false;
+    }
+
+    LangLookAndFeel look;
+    juce::String previousFallback;
+};
+} // namespace
+
+TEST_F (LanguageList, EachNameIsDrawnWithItsOwnScriptWhateverTheCurrentLanguage)
+{
+    const auto popupTypeface = juce::Font (17.0f).getTypefaceName();
+
+    for (int current : {0, japanese})
+    {
+        setCurrentLanguageFont (current);
+        const auto currentFallback = juce::Font::getFallbackFontName();
+        SCOPED_TRACE (("current language " + texts().getLanguageName (current)).toStdString());
+
+        for (int i = 0; i < TxtLoader::numLanguages; ++i)
+        {
+            const auto& name = texts().getLanguageName (i);
+            SCOPED_TRACE (name.toStdString());
+
+            // Latin and Cyrillic names in the popup font, Chinese, Korean and
+            // Japanese names in their language's font.
+            const auto typeface = i < 8 ? popupTypeface : platform::typefaceFor (texts().getFontName (i), i);
+
+            const auto image = drawItem (name);
+            EXPECT_TRUE (hasInk (image));
+            EXPECT_TRUE (looktest::samePixels (image, expectedItem (name, typeface)));
+            expectRealGlyphs (name, typeface);
+
+            // The controller's fallback font is in force again after each item.
+            EXPECT_EQ (juce::Font::getFallbackFontName(), currentFallback);
+        }
+    }
+}
+
+TEST_F (LanguageList, WithoutTheLanguagesFontTheCjkNamesWouldShowMissingGlyphs)
+{
+    const juce::Font popupFont (15.0f);
+
+    EXPECT_TRUE (LangLookAndFeel::fontHasGlyphsFor (popupFont, texts().getLanguageName (6)));
+    EXPECT_TRUE (LangLookAndFeel::fontHasGlyphsFor (popupFont, "English  Fran\xc3\xa7"
+                                                               "ais"));
+
+    for (int i = 8; i < TxtLoader::numLanguages; ++i)
+    {
+        const auto& name = texts().getLanguageName (i);
+        EXPECT_FALSE (LangLookAndFeel::fontHasGlyphsFor (popupFont, name)) << name;
+        EXPECT_FALSE (
+            looktest::samePixels (drawItem (name), expectedItem (name, popupFont.getTypefaceName())));
+    }
+}
+
+TEST_F (LanguageList, OtherTextsKeepThePopupFontAndTheFallback)
+{
+    setCurrentLanguageFont (japanese);
+    const auto fallback = juce::Font::getFallbackFontName();
+    const auto popupTypeface = juce::Font (17.0f).getTypefaceName();
+
+    // Not a language name (case matters), so no language font is chosen.
+    for (const juce::String text : {"english", "Deutsch ", "Something"})
+    {
+        EXPECT_TRUE (looktest::samePixels (drawItem (text), expectedItem (text, popupTypeface)));
+        EXPECT_EQ (juce::Font::getFallbackFontName(), fallback);
+    }
+
+    // A separator does not touch the fallback either, and draws only its
+    // two lines around half the height.
+    const auto separator =
+        looktest::render (itemWidth, itemHeight,
+                          [&] (juce::Graphics& g)
+                          {
+                              look.drawPopupMenuItem (g, {0, 0, itemWidth, itemHeight}, true, true, false,
+                                                      false, false, {}, {}, nullptr, nullptr);
+                          });
+    EXPECT_EQ (juce::Font::getFallbackFontName(), fallback);
+    const auto lines =
+        looktest::differenceBounds (separator, juce::Image (juce::Image::ARGB, itemWidth, itemHeight, true));
+    EXPECT_GE (lines.getY(), 8);
+    EXPECT_LE (lines.getBottom(), 12);
+    EXPECT_GE (lines.getX(), 4);
+    EXPECT_LE (lines.getRight(), itemWidth - 4);
+}
+
+TEST_F (LanguageList, TheHighlightedItemIsWhiteOnNavyInsetByOnePixel)
+{
+    setCurrentLanguageFont (0);
+    const auto image = drawItem ("English", true);
+    const juce::Colour navy (0, 0, 64);
+
+    for (int x = 0; x < itemWidth; ++x)
+    {
+        EXPECT_EQ (image.getPixelAt (x, 0), juce::Colours::white);
+        EXPECT_EQ (image.getPixelAt (x, itemHeight - 1), juce::Colours::white);
+    }
+
+    for (int y = 0; y < itemHeight; ++y)
+    {
+        EXPECT_EQ (image.getPixelAt (0, y), juce::Colours::white);
+        EXPECT_EQ (image.getPixelAt (itemWidth - 1, y), juce::Colours::white);
+    }
+
+    EXPECT_EQ (image.getPixelAt (1, 1), navy);
+    EXPECT_EQ (image.getPixelAt (itemWidth - 2, itemHeight - 2), navy);
+    EXPECT_EQ (image.getPixelAt (150, 10), navy);
+
+    // The text: only navy, white and their blends; some pure white.
+    bool sawWhite = false;
+
+    for (int y = 1; y < itemHeight - 1; ++y)
+    {
+        for (int x = 1; x < itemWidth - 1; ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            EXPECT_EQ (c.getRed(), c.getGreen());
+            EXPECT_GE (c.getBlue(), c.getRed());
+            sawWhite = sawWhite || c == juce::Colours::white;
+        }
+    }
+
+    EXPECT_TRUE (sawWhite);
+}
+
+TEST_F (LanguageList, AnInactiveItemIsDrawnAtThirtyPercent)
+{
+    setCurrentLanguageFont (0);
+    const auto active = drawItem ("English");
+    const auto inactive = drawItem ("English", false, false);
+
+    bool sawText = false;
+
+    for (int y = 0; y < itemHeight; ++y)
+    {
+        for (int x = 0; x < itemWidth; ++x)
+        {
+            const auto coverage = (255 - active.getPixelAt (x, y).getRed()) / 255.0;
+            sawText = sawText || coverage > 0.9;
+            EXPECT_NEAR (inactive.getPixelAt (x, y).getRed(), 255.0 * (1.0 - 0.3 * coverage), 2.0);
+        }
+    }
+
+    EXPECT_TRUE (sawText);
+}
+
+TEST_F (LanguageList, ThePopupFontIsReducedOnlyForLowItems)
+{
+    setCurrentLanguageFont (0);
+    const auto popupTypeface = juce::Font (17.0f).getTypefaceName();
+
+    struct Case
+    {
+        int height;
+        float fontHeight;
+    };
+
+    for (auto c : {Case{20, 20.0f / 1.3f}, Case{22, 22.0f / 1.3f}, Case{23, 17.0f}, Case{30, 17.0f}})
+    {
+        SCOPED_TRACE (c.height);
+        const auto image = drawItem ("Nederlands", false, true, false, c.height);
+        EXPECT_TRUE (
+            looktest::samePixels (image, expectedItem ("Nederlands", popupTypeface, c.fontHeight, c.height)));
+    }
+}
+
+TEST_F (LanguageList, TheSelectedLanguageIsTickedInTheLeftBorder)
+{
+    setCurrentLanguageFont (0);
+    const auto plain = drawItem ("English");
+    const auto ticked = drawItem ("English", false, true, true);
+
+    const auto tick = looktest::differenceBounds (plain, ticked);
+    ASSERT_FALSE (tick.isEmpty());
+    EXPECT_GE (tick.getX(), 2);
+    EXPECT_LE (tick.getRight(), 23);
+    EXPECT_NEAR (tick.getCentreY(), 10, 2);
+}
+
+TEST_F (LanguageList, UsesTheClassicPopupColours)
+{
+    EXPECT_EQ (look.findColour (juce::PopupMenu::textColourId), juce::Colours::black);
+    EXPECT_EQ (look.findColour (juce::PopupMenu::highlightedTextColourId), juce::Colours::white);
+    EXPECT_EQ (look.findColour (juce::PopupMenu::backgroundColourId), juce::Colours::white);
+}
