@@ -20,20 +20,11 @@
 #else
 # include <cstdint>
 
-using BOOL = int;
-using DWORD = std::uint32_t;
+# include "platform/Win32Types.h"
+
 using LANGID = std::uint16_t;
 using LCID = DWORD;
 using LPSTR = char*;
-
-# ifndef TRUE
-#  define TRUE 1
-# endif
-# ifndef FALSE
-#  define FALSE 0
-# endif
-# define WINAPI
-# define CALLBACK
 
 using LOCALE_ENUMPROCA = BOOL (CALLBACK*) (LPSTR);
 
