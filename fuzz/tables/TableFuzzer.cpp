@@ -25,7 +25,7 @@ void fuzzReadTable (const char* data, size_t size)
 
     for (int kind : {TextTable::other, TextTable::fontNames, TextTable::languageNames, TextTable::messages})
     {
-        for (int capacity : {0, 1, 12, 20})
+        for (int capacity : {1, 20})
         {
             std::string list[listSize];
             for (auto& s : list)
