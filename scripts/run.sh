@@ -11,7 +11,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$(nproc)"
 
 if [ -x build/demo/KLVUpdateProgram ]; then
-    export KLV_SIM_DELAY_MS=${KLV_SIM_DELAY_MS:-4}
+    export KLV_SIM_DELAY_MS=${KLV_SIM_DELAY_MS:-2}
     exec build/demo/KLVUpdateProgram "$@"
 fi
 exec build/bin/KLVUpdateProgram "$@"

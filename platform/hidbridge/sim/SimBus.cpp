@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace klvsim
 {
@@ -324,9 +325,18 @@ int SimBus::write (int number, const unsigned char* data, int length)
     }
 
     d->controller->setBusyPolls (settings.busyPolls);
+
+    // An injected code means the controller refused this report: it keeps
+    // the state it had before (a SectionStart so refused opens no section).
+    const bool refused = reportCount == settings.codeAtReport;
+    const auto before = refused ? std::optional<SimController> (*d->controller) : std::nullopt;
     auto answer = d->controller->handle (report);
-    if (reportCount == settings.codeAtReport)
+    if (refused)
+    {
+        *d->controller = *before;
         answer.code = (std::uint8_t) settings.codeAtValue;
+        answer.finished = false;
+    }
 
     if (reportCount != settings.silentAt)
     {

@@ -235,17 +235,23 @@ TEST_F (SimProtocolTest, ReportsOutOfOrderGetACodeOutsideTheProtocol)
     }
 }
 
-TEST_F (SimProtocolTest, InjectedFaultsChangeOnlyTheirReport)
+TEST_F (SimProtocolTest, InjectedCodeIsARefusalAndSilenceOnlyDropsTheAnswer)
 {
     const std::vector<Section> sections = {{true, bytes (10, 8)}};
     SimControl::setCodeAt (2, 0xFB);
-    SimControl::setSilentAt (3);
+    SimControl::setSilentAt (4);
 
     EXPECT_EQ (exchange (startReport (102, sections))[0], 0xF8);
-    EXPECT_EQ (exchange (command (0xF1, 1))[0], 0xFB); // report 2: the injected code
+    // Report 2: the injected code. The controller refused the SectionStart,
+    // so the section is not open and cannot count as received.
+    EXPECT_EQ (exchange (command (0xF1, 1))[0], 0xFB);
+    EXPECT_TRUE (SimControl::received (0)[0].data.empty());
+
+    // Report 3: asked again, the section starts.
+    EXPECT_EQ (exchange (command (0xF1, 1))[0], 0xF9);
 
     const auto answers = handler.answers.size();
-    ASSERT_TRUE (link.write (dataReport (1, sections[0].data, 0).data(), 64)); // report 3: no answer
+    ASSERT_TRUE (link.write (dataReport (1, sections[0].data, 0).data(), 64)); // report 4: no answer
     settle();
     EXPECT_EQ (handler.answers.size(), answers);
     EXPECT_EQ (SimControl::traceLines().back().substr (0, 4), "OUT ");
