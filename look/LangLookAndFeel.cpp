@@ -48,6 +48,24 @@ juce::String fontForLanguageName (const juce::String& text, int& languageIndexOu
 }
 } // namespace
 
+juce::Font LangLookAndFeel::fontForName (const juce::Font& font, const juce::String& text)
+{
+    int languageIndex = -1;
+    const auto languageFont = fontForLanguageName (text, languageIndex);
+
+    if (languageIndex < 0 || languageFont.isEmpty() || fontHasGlyphsFor (font, text))
+        return font;
+
+    auto result = font;
+    result.setTypefaceName (languageFont);
+    return result;
+}
+
+juce::Font LangLookAndFeel::getComboBoxFont (juce::ComboBox& box)
+{
+    return fontForName (juce::LookAndFeel_V2::getComboBoxFont (box), box.getText());
+}
+
 bool LangLookAndFeel::fontHasGlyphsFor (const juce::Font& font, const juce::String& text)
 {
     auto typeface = font.getTypefacePtr();
@@ -145,9 +163,7 @@ void LangLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangl
     if (font.getHeight() > maxFontHeight)
         font.setHeight (maxFontHeight);
 
-    if (languageIndex >= 0 && languageFont.isNotEmpty() && !fontHasGlyphsFor (font, text))
-        font.setTypefaceName (languageFont);
-
+    font = fontForName (font, text);
     g.setFont (font);
 
     const int leftBorder = (height * 5) / 4;

@@ -4,9 +4,9 @@
 
 // The look of the language list: draws each popup item with a dark navy bar
 // under the highlighted one, and each language name with its own language's
-// glyphs whatever the current language is. Everything else is JUCE's classic
-// look. Message thread (it sets the process-wide fallback font name while
-// it draws an item, and restores it).
+// glyphs whatever the current language is, in the list and in the closed
+// box. Everything else is JUCE's classic look. Message thread (it sets the process-wide fallback font name
+// while it draws an item, and restores it).
 class LangLookAndFeel : public juce::LookAndFeel_V2
 {
 public:
@@ -17,6 +17,14 @@ public:
                             bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
                             const juce::String& text, const juce::String& shortcutKeyText,
                             const juce::Drawable* icon, const juce::Colour* textColour) override;
+
+    // The closed box shows the selected name like the list does. The box
+    // takes this font when it lays out its text (ComboBox::resized).
+    juce::Font getComboBoxFont (juce::ComboBox& box) override;
+
+    // The font itself when it has glyphs for all of text, or when text is no
+    // language name; otherwise the same font in that language's typeface.
+    static juce::Font fontForName (const juce::Font& font, const juce::String& text);
 
     // True when the font's typeface has a real glyph (not its missing-glyph
     // shape) for every character of text that is not white space.

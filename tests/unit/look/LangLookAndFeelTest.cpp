@@ -267,3 +267,46 @@ TEST_F (LanguageList, UsesTheClassicPopupColours)
     EXPECT_EQ (look.findColour (juce::PopupMenu::highlightedTextColourId), juce::Colours::white);
     EXPECT_EQ (look.findColour (juce::PopupMenu::backgroundColourId), juce::Colours::white);
 }
+
+TEST_F (LanguageList, TheClosedBoxShowsTheSelectedNameInItsOwnScript)
+{
+    setCurrentLanguageFont (0);
+
+    // The language box as the controller fills it.
+    juce::ComboBox box ("langs");
+    box.setLookAndFeel (&look);
+    box.setBounds (0, 0, 366, 20);
+
+    for (int i = 0; i < TxtLoader::numLanguages; ++i)
+        box.addItem (texts().getLanguageName (i), i + 1);
+
+    auto* label = dynamic_cast<juce::Label*> (box.getChildComponent (0));
+    ASSERT_NE (label, nullptr);
+
+    auto render = [&box] {
+        return looktest::render (366, 20,
+                                 [&box] (juce::Graphics& g) { box.paintEntireComponent (g, false); });
+    };
+
+    for (int i = 0; i < TxtLoader::numLanguages; ++i)
+    {
+        const auto& name = texts().getLanguageName (i);
+        SCOPED_TRACE (name.toStdString());
+        box.setSelectedId (i + 1, juce::dontSendNotification);
+        box.resized();
+
+        const auto expected =
+            i < 8 ? juce::Font (15.0f).getTypefaceName() : platform::typefaceFor (texts().getFontName (i), i);
+        EXPECT_EQ (label->getFont().getTypefaceName(), expected);
+        EXPECT_TRUE (LangLookAndFeel::fontHasGlyphsFor (label->getFont(), name));
+    }
+
+    // What the classic look would show for Japanese: missing-glyph boxes.
+    const auto withOwnScript = render();
+    juce::LookAndFeel_V2 classic;
+    box.setLookAndFeel (&classic);
+    box.resized();
+    EXPECT_FALSE (LangLookAndFeel::fontHasGlyphsFor (label->getFont(), texts().getLanguageName (japanese)));
+    EXPECT_FALSE (looktest::samePixels (withOwnScript, render()));
+    box.setLookAndFeel (nullptr);
+}
