@@ -73,7 +73,7 @@ pixel_at()
 icon_visible()
 {
     local id="$1" r g b
-    read -r r g b < <(pixel_at "$id" 52 60)
+    read -r r g b < <(pixel_at "$id" 40 65)
     [ "${r:-0}" -gt 200 ] && [ "${g:-0}" -gt 180 ] && [ "${b:-255}" -lt 120 ]
 }
 
@@ -102,7 +102,8 @@ start_demo()
     TRACE=$(mktemp)
     env LANG=en_US.UTF-8 LC_ALL= LC_MESSAGES= KLV_SIM_TRACE="$TRACE" "$@" ./KLVUpdateProgram &
     PID=$!
-    trap 'kill $PID 2> /dev/null; rm -f "$TRACE"' EXIT
+    STARTED+=" $PID"
+    trap 'kill -9 $STARTED 2> /dev/null; rm -f "$TRACE"' EXIT
     WIN=$(wait_for_window "Updater Program") || fail "no window"
     sleep 0.5
 }
@@ -110,7 +111,7 @@ start_demo()
 # Clicks the button that ends the program and expects exit code 0 within a second.
 quit_with()
 {
-    click_at "$WIN" $1
+    click_at "$WIN" "$@"
     wait_for_exit "$PID" 1 || fail "program still running a second after the last button"
     [ "$EXIT_CODE" = 0 ] || fail "program exited with $EXIT_CODE"
 }
