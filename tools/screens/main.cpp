@@ -57,16 +57,9 @@ bool render (const juce::File& out, const juce::File& goodFolder, const juce::Fi
     if (shot.state != SelectLanguage && shot.state != Ready)
         controller.setState ((UpdateState) shot.state);
 
-    // The title bar, as the window manager would draw it above the client area.
-    const int titleHeight = 22;
-    juce::Image image (juce::Image::RGB, 406, 156 + titleHeight, true);
+    juce::Image image (juce::Image::RGB, 406, 156, true);
     {
         juce::Graphics g (image);
-        g.fillAll (juce::Colour (60, 60, 70));
-        g.setColour (juce::Colours::white);
-        g.setFont (juce::Font (14.0f));
-        g.drawText (window.getName(), 8, 0, 390, titleHeight, juce::Justification::centredLeft);
-        g.setOrigin (0, titleHeight);
         controller.paintEntireComponent (g, false);
     }
 
