@@ -141,8 +141,9 @@ TransferLink::Wait MainComponent::waitForAnswer (int timeoutMs, Answer& answer)
 
 void MainComponent::setProgress (double fraction)
 {
-    progressValue = fraction;
-    triggerAsyncUpdate();
+    // The percentage changes far less often than a report goes out.
+    if (progressValue.exchange (fraction) != fraction)
+        triggerAsyncUpdate();
 }
 
 bool MainComponent::pause (int milliseconds)

@@ -3,6 +3,7 @@
 #include "platform/hidbridge/sim/SimControl.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <optional>
 
@@ -44,6 +45,9 @@ void SimBus::reset (const SimSettings& newSettings)
     devices.clear();
     events.clear();
     traceLines.clear();
+    reportTimes.clear();
+    recording = true;
+    timing = false;
     nextNumber = reportCount = refusedCount = enumerationCount = 0;
     overstated = false;
 
@@ -82,7 +86,7 @@ SimBus::Device* SimBus::find (int number)
 
 void SimBus::traceLine (const std::string& line)
 {
-    if (traceLines.size() < maxTraceLines)
+    if (recording && traceLines.size() < maxTraceLines)
         traceLines.push_back (line);
 
     if (traceFile != nullptr)
@@ -305,7 +309,7 @@ int SimBus::input (int number, unsigned char* buffer, int* length)
 
 int SimBus::write (int number, const unsigned char* data, int length)
 {
-    std::lock_guard<std::mutex> l (lock);
+    std::unique_lock<std::mutex> l (lock);
     auto* d = find (number);
     if (d == nullptr || data == nullptr || length <= 0 || length > SimController::reportSize)
         return 0;
@@ -313,6 +317,10 @@ int SimBus::write (int number, const unsigned char* data, int length)
     unsigned char report[SimController::reportSize] = {};
     std::memcpy (report, data, (size_t) length);
     ++reportCount;
+    if (timing && reportTimes.size() < maxReportTimes)
+        reportTimes.push_back (std::chrono::duration_cast<std::chrono::nanoseconds> (
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
     traceLine ("OUT " + hex (report, sizeof (report)));
 
     if (d->controller == nullptr)
@@ -325,6 +333,7 @@ int SimBus::write (int number, const unsigned char* data, int length)
     }
 
     d->controller->setBusyPolls (settings.busyPolls);
+    d->controller->setKeepData (recording);
 
     // An injected code means the controller refused this report: it keeps
     // the state it had before (a SectionStart so refused opens no section).
@@ -343,6 +352,24 @@ int SimBus::write (int number, const unsigned char* data, int length)
         std::vector<unsigned char> in (SimController::reportSize, 0);
         in[0] = answer.code;
         in[1] = answer.percent;
+
+        if (settings.delayMs == 0 && running && events.empty() && !answer.finished)
+        {
+            // Nothing else queued: answer from here, as fast as a device
+            // can. The write still returns before the answer is handled,
+            // which happens on the message thread.
+            std::vector<Post> posts;
+            deliver (number, in, posts);
+            l.unlock();
+            for (const auto& p : posts)
+                if (!PostMessageA (p.window, p.message, p.wParam, 0))
+                {
+                    std::lock_guard<std::mutex> relock (lock);
+                    ++refusedCount;
+                }
+            return 1;
+        }
+
         schedule (settings.delayMs,
                   [this, number, in] (std::vector<Post>& posts) { deliver (number, in, posts); });
     }
@@ -434,6 +461,24 @@ int SimBus::outputReports()
 {
     std::lock_guard<std::mutex> l (lock);
     return reportCount;
+}
+
+void SimBus::setRecording (bool keep)
+{
+    std::lock_guard<std::mutex> l (lock);
+    recording = keep;
+}
+
+void SimBus::setTiming (bool keep)
+{
+    std::lock_guard<std::mutex> l (lock);
+    timing = keep;
+}
+
+std::vector<std::int64_t> SimBus::outputReportTimes()
+{
+    std::lock_guard<std::mutex> l (lock);
+    return reportTimes;
 }
 
 int SimBus::enumerations()

@@ -48,6 +48,9 @@ public:
     std::vector<std::string> trace();
     std::vector<SectionReceived> received (int number);
     int outputReports();
+    std::vector<std::int64_t> outputReportTimes();
+    void setRecording (bool keep);
+    void setTiming (bool keep);
     int enumerations();
     int refusedPosts();
 
@@ -94,6 +97,10 @@ private:
     std::vector<Device> devices;
     int nextNumber = 0;
     int reportCount = 0;
+    std::vector<std::int64_t> reportTimes; // steady clock, ns; for benchmarks
+    bool recording = true;                 // keep the trace and the data received in memory
+    bool timing = false;                   // keep the report times
+    static constexpr size_t maxReportTimes = 1 << 20;
     int enumerationCount = 0;
     int refusedCount = 0;
     bool overstated = false;

@@ -94,6 +94,22 @@ int SimControl::outputReportCount()
     return SimBus::get().outputReports();
 }
 
+std::vector<long long> SimControl::outputReportTimes()
+{
+    const auto times = SimBus::get().outputReportTimes();
+    return std::vector<long long> (times.begin(), times.end());
+}
+
+void SimControl::setTiming (bool keep)
+{
+    SimBus::get().setTiming (keep);
+}
+
+void SimControl::setRecording (bool keep)
+{
+    SimBus::get().setRecording (keep);
+}
+
 int SimControl::enumerationCount()
 {
     return SimBus::get().enumerations();

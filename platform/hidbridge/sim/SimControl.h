@@ -12,7 +12,8 @@ struct SectionReceived
     bool marked = false;
     int length = 0;
     int checksum = 0;
-    std::vector<unsigned char> data; // the data bytes only, without padding
+    std::vector<unsigned char> data; // the data bytes only, without padding (while recording)
+    int receivedLength = 0;          // how many data bytes arrived
     bool complete = false;           // every announced byte arrived
     bool matched = false;            // and their CRC-16 matched the announced one
 };
@@ -60,6 +61,15 @@ struct SimControl
     static std::vector<std::string> traceLines();
     static std::vector<SectionReceived> received (int deviceNumber);
     static int outputReportCount();
+
+    // When each output report arrived (steady clock, nanoseconds), for
+    // measuring the program's round trip; kept only after setTiming (true).
+    static std::vector<long long> outputReportTimes();
+    static void setTiming (bool keep);
+
+    // Whether the trace lines and the data received are kept in memory (they
+    // are unless turned off; a memory measurement turns them off).
+    static void setRecording (bool keep);
     static int enumerationCount();
     static int refusedPosts();
 };

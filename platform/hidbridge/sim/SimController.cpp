@@ -26,9 +26,8 @@ void SimController::setBusyPolls (int polls)
     busyPolls = std::max (0, polls);
 }
 
-std::uint16_t SimController::crc16 (const std::uint8_t* data, std::size_t size)
+std::uint16_t SimController::crc16 (const std::uint8_t* data, std::size_t size, std::uint16_t crc)
 {
-    std::uint16_t crc = 0;
     for (std::size_t i = 0; i < size; ++i)
     {
         crc = static_cast<std::uint16_t> (crc ^ (data[i] << 8));
@@ -73,6 +72,7 @@ SimController::Answer SimController::updateStart (const std::uint8_t* report)
     }
 
     sections = announced;
+    checksums.assign (sectionCount, 0);
     version = ((report[2] << 8) | report[3]) >> 4;
     totalSize = read24 (report + 4);
     currentSection = 0;
@@ -113,14 +113,18 @@ SimController::Answer SimController::sectionData (int number, const std::uint8_t
 
     auto& section = sections[(size_t) number - 1];
     // Only the announced length counts: the rest of the last report is padding.
-    const auto take = std::min<size_t> (dataPerReport, (size_t) section.length - section.data.size());
-    section.data.insert (section.data.end(), data, data + take);
+    const auto take = std::min<size_t> (dataPerReport, (size_t) (section.length - section.receivedLength));
+    if (keepData)
+        section.data.insert (section.data.end(), data, data + take);
+    section.receivedLength += (int) take;
+    auto& crc = checksums[(size_t) number - 1];
+    crc = crc16 (data, take, crc);
 
-    if (section.data.size() < (size_t) section.length)
+    if (section.receivedLength < section.length)
         return {proceed, percentReceived()};
 
     section.complete = true;
-    section.matched = crc16 (section.data.data(), section.data.size()) == section.checksum;
+    section.matched = crc == section.checksum;
     return {section.matched ? sectionComplete : checksumMismatch, percentReceived()};
 }
 
@@ -154,7 +158,7 @@ std::uint8_t SimController::percentReceived() const
         if (s.marked)
         {
             expected += s.length;
-            received += (long) s.data.size();
+            received += s.receivedLength;
         }
 
     return static_cast<std::uint8_t> (expected == 0 ? 0 : received * 100 / expected);

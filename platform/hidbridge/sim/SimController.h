@@ -47,7 +47,11 @@ public:
     std::vector<SectionReceived> received() const { return sections; }
 
     // CRC-16/XMODEM: polynomial 0x1021, initial value 0, no reflection.
-    static std::uint16_t crc16 (const std::uint8_t* data, std::size_t size);
+    static std::uint16_t crc16 (const std::uint8_t* data, std::size_t size, std::uint16_t crc = 0);
+
+    // Whether the received data bytes are kept (for tests to compare); the
+    // checksum is computed as they arrive either way.
+    void setKeepData (bool keep) { keepData = keep; }
 
 private:
     enum class Phase
@@ -73,5 +77,7 @@ private:
     int currentSection = 0; // 1 to 8 once a section has started
     int finishPolls = 0;
     std::vector<SectionReceived> sections = std::vector<SectionReceived> (sectionCount);
+    std::vector<std::uint16_t> checksums = std::vector<std::uint16_t> (sectionCount);
+    bool keepData = true;
 };
 } // namespace klvsim
