@@ -21,7 +21,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 echo "== CRC throughput, 16 MiB"
-results="$("$build/bin/klv_bench_crc")"
+results="$("$build/bench/klv_bench_crc")"
 echo "$results"
 ours="$(head -n 1 <<<"$results")"
 python3 - "$ours" <<'PY'
