@@ -59,4 +59,16 @@ sleep 0.5
 kill -0 $pid 2> /dev/null || fail "program ended on a close request"
 xdotool search --onlyvisible --name "^Updater Program\$" > /dev/null || fail "window vanished on close request"
 
+# A killed instance leaves its lock and socket behind; the next start must
+# still open its window, and later starts must still reach it.
+kill -9 $pid
+wait $pid 2> /dev/null
+"$KLV_BIN_DIR/KLVUpdateProgram" &
+pid=$!
+wait_for_window "Updater Program" > /dev/null || fail "no window after a killed instance"
+"$KLV_BIN_DIR/KLVUpdateProgram" &
+second=$!
+wait_for_exit "$second" 2 || fail "second start after restart still running after 2 s"
+[ "$EXIT_CODE" = 0 ] || fail "second start after restart exited with $EXIT_CODE"
+
 echo "PASS"
