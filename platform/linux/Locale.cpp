@@ -1,10 +1,10 @@
 #include "platform/Locale.h"
 #include "platform/linux/LocaleTable.h"
 
-#include <locale.h>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <locale.h>
 #include <string>
 
 // Linux stand-ins for the Windows locale calls, answering from glibc: the

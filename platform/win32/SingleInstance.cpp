@@ -5,5 +5,8 @@ namespace platform
 {
 void SingleInstance::listen (const juce::String&) {}
 void SingleInstance::stopListening() {}
-bool SingleInstance::notifyRunningInstance (const juce::String&, const juce::String&) { return false; }
+bool SingleInstance::notifyRunningInstance (const juce::String&, const juce::String&)
+{
+    return false;
+}
 } // namespace platform

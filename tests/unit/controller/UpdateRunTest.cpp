@@ -101,7 +101,8 @@ protected:
     // Runs one update with the fault at the given report; it must end Failed.
     void runWithFault (Fault fault, int at)
     {
-        SCOPED_TRACE (juce::String ("fault ") + juce::String ((int) fault) + " at report " + juce::String (at));
+        SCOPED_TRACE (juce::String ("fault ") + juce::String ((int) fault) + " at report " +
+                      juce::String (at));
         SimControl::reset();
         SimControl::setBusyPolls (1);
         SimControl::setRecording (false);
@@ -113,7 +114,8 @@ protected:
             SimControl::setCodeAt (at, 0x42);
 
         auto limits = shortLimits();
-        limits.updateStartAnswer = limits.sectionStartAnswer = limits.sectionDataAnswer = limits.updateFinishAnswer = 60;
+        limits.updateStartAnswer = limits.sectionStartAnswer = limits.sectionDataAnswer =
+            limits.updateFinishAnswer = 60;
         create (limits);
         startAndFinish();
         EXPECT_EQ (controller->getState(), Failed);
@@ -127,13 +129,13 @@ TEST_F (FaultCampaign, EveryReportOfASmallTransfer)
     // About 130 reports; every one of them in turn gets each fault.
     testfiles::Spec spec;
     spec.version = "102";
-    spec.sections[0] = { pattern (5000, 1), 'Y' };
-    spec.sections[4] = { pattern (2500, 2), 'Y' };
+    spec.sections[0] = {pattern (5000, 1), 'Y'};
+    spec.sections[4] = {pattern (2500, 2), 'Y'};
     writeFile (spec);
     const int total = reportCount (spec, 1);
     ASSERT_GT (total, 120);
 
-    for (auto fault : { Fault::unplug, Fault::silent, Fault::wrongCode })
+    for (auto fault : {Fault::unplug, Fault::silent, Fault::wrongCode})
         for (int at = 1; at <= total; ++at)
             runWithFault (fault, at);
 }
@@ -142,18 +144,18 @@ TEST_F (FaultCampaign, SampledReportsOfALargeTransfer)
 {
     testfiles::Spec spec;
     spec.version = "102";
-    spec.sections[0] = { pattern (100000, 1), 'Y' };
-    spec.sections[2] = { pattern (3000, 2), 'N' };
-    spec.sections[7] = { pattern (90000, 3), 'Y' };
+    spec.sections[0] = {pattern (100000, 1), 'Y'};
+    spec.sections[2] = {pattern (3000, 2), 'N'};
+    spec.sections[7] = {pattern (90000, 3), 'Y'};
     writeFile (spec);
     const int total = reportCount (spec, 1);
 
     juce::Random random (7);
-    std::vector<int> sample { 1, 2, total - 2, total - 1, total };
+    std::vector<int> sample{1, 2, total - 2, total - 1, total};
     while (sample.size() < 12)
         sample.push_back (3 + random.nextInt (total - 5));
 
-    for (auto fault : { Fault::unplug, Fault::silent, Fault::wrongCode })
+    for (auto fault : {Fault::unplug, Fault::silent, Fault::wrongCode})
         for (int at : sample)
             runWithFault (fault, at);
 }
