@@ -1,5 +1,6 @@
 #include "platform/Fonts.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform
@@ -32,6 +33,17 @@ namespace
     const char* const fontFolders[] = {"/usr/share/fonts", "/usr/local/share/fonts", "~/.local/share/fonts",
                                        "~/.fonts"};
 
+    // Every file in the link folder is loaded as a font, so it must be ours
+    // alone: a folder in /tmp that someone else made or can write is refused.
+    bool isPrivateFolder (const juce::File& folder)
+    {
+        struct stat st
+        {
+        };
+        return lstat (folder.getFullPathName().toRawUTF8(), &st) == 0 && S_ISDIR (st.st_mode) &&
+               st.st_uid == getuid() && (st.st_mode & 022) == 0;
+    }
+
     juce::File linkFolder()
     {
         auto cache = juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {});
@@ -41,13 +53,15 @@ namespace
 
         auto folder = juce::File (cache).getChildFile ("KLVUpdateProgram").getChildFile ("font-collections");
 
-        if (folder.createDirectory())
+        if (folder.createDirectory() && isPrivateFolder (folder))
             return folder;
 
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                      .getChildFile ("KLVUpdateProgram-font-collections-" + juce::String ((int) getuid()));
 
-        return folder.createDirectory() ? folder : juce::File();
+        if (!folder.isDirectory())
+            mkdir (folder.getFullPathName().toRawUTF8(), 0700);
+        return isPrivateFolder (folder) ? folder : juce::File();
     }
 
     // JUCE reads only .ttf, .otf, .pfb and .pcf files, but loads every face of
