@@ -4,6 +4,10 @@
 #include "platform/Foreground.h"
 #include "platform/SingleInstance.h"
 
+#if JUCE_WINDOWS
+# include "platform/win32/WineRepaint.h"
+#endif
+
 Application::Application() = default;
 
 Application::~Application() = default;
@@ -14,6 +18,10 @@ void Application::initialise (const juce::String&)
     // that later starts must reach.
     platform::SingleInstance::listen (applicationName);
     mainWindow = std::make_unique<MainWindow>();
+
+#if JUCE_WINDOWS
+    platform::flushRepaintsUnderWine();
+#endif
 }
 
 void Application::shutdown()

@@ -7,8 +7,10 @@ static juce::JUCEApplicationBase* createApplication()
     return new Application();
 }
 
-int main (int argc, char* argv[])
+// main (argc, argv), or WinMain on Windows, where JUCE reads the command line
+// from the system.
+JUCE_MAIN_FUNCTION
 {
     juce::JUCEApplicationBase::createInstance = &createApplication;
-    return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
+    return juce::JUCEApplicationBase::main (JUCE_MAIN_FUNCTION_ARGS);
 }

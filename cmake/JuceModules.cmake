@@ -9,11 +9,20 @@ target_link_libraries (juce_modules
         juce::juce_graphics
         juce::juce_gui_basics
     PUBLIC
-        # Debian's JUCE decodes images and inflates with the system's libraries.
-        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
-        z
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
+
+# Debian's JUCE decodes images and inflates with the system's libraries. For
+# Windows they are the MinGW builds of scripts/install-windows-deps.sh; the
+# Windows system libraries come with JUCE's modules (their mingwLibs).
+if (WIN32)
+    find_package (PNG REQUIRED)
+    find_package (JPEG REQUIRED)
+    find_package (ZLIB REQUIRED)
+    target_link_libraries (juce_modules PUBLIC PNG::PNG JPEG::JPEG ZLIB::ZLIB)
+else()
+    target_link_libraries (juce_modules PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS z)
+endif()
 
 target_compile_definitions (juce_modules
     PUBLIC

@@ -21,6 +21,10 @@ packages=(
     locales-all
     # fonts for the twelve languages
     fonts-liberation fonts-noto-cjk
+    # the Windows program: MinGW-w64 cross compiler, its zlib, Debian's source
+    # packages of libpng and libjpeg (scripts/install-windows-deps.sh), Wine
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev
+    wine wine64
 )
 
 missing=()

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Builds the MinGW-w64 libraries the Windows program needs and Debian does not
+# ship for MinGW: libpng and libjpeg (from Debian's own source packages) and
+# GoogleTest (from /usr/src/googletest), into KLV_MINGW_PREFIX
+# (/opt/klv-mingw). zlib is Debian's libz-mingw-w64-dev. Runs
+# scripts/install-deps.sh first for the packages themselves; does nothing
+# when the prefix is already complete.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+./scripts/install-deps.sh
+
+prefix=${KLV_MINGW_PREFIX:-/opt/klv-mingw}
+stamp="$prefix/.klv-complete"
+stamp_text="libpng1.6 libjpeg-turbo googletest; toolchain $(md5sum < cmake/mingw-w64-x86_64.cmake | cut -c1-12)"
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$stamp_text" ]; then
+    exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ] && [ ! -w "$(dirname "$prefix")" ]; then
+    echo "Cannot write $prefix: run as root or set KLV_MINGW_PREFIX" >&2
+    exit 1
+fi
+
+# apt-get source needs deb-src entries: mirror the Debian deb entries.
+if ! apt-get source --print-uris libpng1.6 > /dev/null 2>&1; then
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "No deb-src entries for apt-get source; run as root once" >&2
+        exit 1
+    fi
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+        sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
+            > /etc/apt/sources.list.d/debian-src.sources
+    else
+        grep -hE '^deb ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2> /dev/null |
+            grep -i debian | sed 's/^deb /deb-src /' > /etc/apt/sources.list.d/debian-src.list
+    fi
+    apt-get -o DPkg::Lock::Timeout=300 update -qq
+fi
+
+toolchain="$root/cmake/mingw-w64-x86_64.cmake"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$prefix"
+
+export CCACHE_BASEDIR=$work CCACHE_NOHASHDIR=1
+launcher=()
+if command -v ccache > /dev/null; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
+cross_build()
+{
+    local src="$1"
+    shift
+    cmake -S "$src" -B "$src/build-mingw" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DKLV_MINGW_PREFIX="$prefix" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
+        "${launcher[@]}" "$@" > "$src/configure.log" || { cat "$src/configure.log"; return 1; }
+    cmake --build "$src/build-mingw" -j"$(nproc)" > "$src/build.log" || { tail -50 "$src/build.log"; return 1; }
+    cmake --install "$src/build-mingw" > /dev/null
+}
+
+# A mirror may lack the newest source of a package (a security update): then
+# the other versions apt knows, newest first.
+fetch_source()
+{
+    local package="$1" version
+    (cd "$work" && apt-get source -qq --download-only "$package" > /dev/null 2>&1) && return 0
+    for version in $(apt-cache showsrc "$package" | sed -n 's/^Version: //p' | sort -r -V); do
+        (cd "$work" && apt-get source -qq --download-only "$package=$version" > /dev/null 2>&1) && return 0
+    done
+    echo "Could not fetch the source of $package" >&2
+    return 1
+}
+
+cd "$work"
+fetch_source libpng1.6
+fetch_source libjpeg-turbo
+for dsc in ./*.dsc; do
+    dpkg-source -x -q "$dsc" > /dev/null
+done
+
+png_src=$(find . -maxdepth 1 -type d -name 'libpng1.6-*' | head -n 1)
+cross_build "$png_src" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF
+
+jpeg_src=$(find . -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -n 1)
+cross_build "$jpeg_src" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF
+# JUCE reads libjpeg's internals (JPEG_INTERNALS), which need jpegint.h.
+# JUCE includes jpeglib.h inside a namespace of its own after <windows.h> and
+# expects boolean in that namespace; jconfig.h skips its typedef once
+# <windows.h> (rpcndr.h) has declared one globally, so it always declares it.
+cp "$jpeg_src/jpegint.h" "$prefix/include/"
+sed -i 's|^#ifndef __RPCNDR_H__.*|#if 1 /* boolean always, for JUCE (see install-windows-deps.sh) */|' \
+    "$prefix/include/jconfig.h"
+grep -q '^#if 1 /\* boolean always' "$prefix/include/jconfig.h" || {
+    echo "jconfig.h: boolean guard not found" >&2
+    exit 1
+}
+
+cp -r /usr/src/googletest "$work/googletest"
+cross_build "$work/googletest" -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=OFF
+
+echo "$stamp_text" > "$stamp"
+echo "MinGW libraries in $prefix"
