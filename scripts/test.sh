@@ -8,6 +8,10 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 
 jobs=$(nproc)
+
+# Every build of this run (plain, sanitizers, fuzz) compiles JUCE with the
+# same flags: ccache compiles it once.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 build=${KLV_BUILD_DIR:-build}
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release

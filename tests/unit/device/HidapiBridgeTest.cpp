@@ -82,5 +82,6 @@ TEST (HidapiBridge, WithoutAControllerNothingIsConnected)
     stop();
     setCallback (nullptr, 0, 0, 0);
     finalise();
-    dlclose (library);
+    // Left loaded, as the program leaves its bridge: the bridge lives as long
+    // as the process.
 }

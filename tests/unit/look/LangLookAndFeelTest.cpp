@@ -306,6 +306,8 @@ TEST_F (LanguageList, TheClosedBoxShowsTheSelectedNameInItsOwnScript)
     juce::LookAndFeel_V2 classic;
     box.setLookAndFeel (&classic);
     box.resized();
+    label = dynamic_cast<juce::Label*> (box.getChildComponent (0)); // a new look makes a new label
+    ASSERT_NE (label, nullptr);
     EXPECT_FALSE (LangLookAndFeel::fontHasGlyphsFor (label->getFont(), texts().getLanguageName (japanese)));
     EXPECT_FALSE (looktest::samePixels (withOwnScript, render()));
     box.setLookAndFeel (nullptr);
