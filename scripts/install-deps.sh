@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     # build
-    build-essential cmake pkg-config
+    build-essential cmake pkg-config ccache
     # JUCE from Debian (modules, CMake config and the prebuilt juceaide)
     juce-modules-source
     # JUCE's Linux GUI
