@@ -1,4 +1,6 @@
-# Warnings for the program's own code, and the sanitizer variants.
+# Warnings for the program's own code, and the sanitizer variants. With
+# AddressSanitizer and UBSan only the program's code is instrumented; JUCE's
+# library is the plain build's (see CMakeLists.txt).
 function (klv_warnings target)
     target_compile_options (${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
 endfunction()
@@ -10,4 +12,7 @@ if (KLV_SANITIZE STREQUAL "address")
 elseif (KLV_SANITIZE STREQUAL "thread")
     add_compile_options (-fsanitize=thread -fno-omit-frame-pointer -g)
     add_link_options (-fsanitize=thread)
+    # ThreadSanitizer must see JUCE's own atomics (a thread's end, the message
+    # queue) to know what happens before what: JUCE is instrumented too.
+    target_compile_options (juce_modules PRIVATE -fsanitize=thread -fno-omit-frame-pointer -g)
 endif()
