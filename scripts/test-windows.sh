@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The Windows program: cross-builds it with MinGW-w64 in build-windows, runs
+# its unit tests under Wine, then the real KLVUpdateProgram.exe under Wine in
+# Xvfb with openbox, from a folder holding the simulated hidbridge.dll and a
+# sample update file (tests/wine/test_*.sh). Wine runs in a throwaway prefix
+# and every Wine call has a time limit. Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+./scripts/install-windows-deps.sh
+
+jobs=$(nproc)
+build=${KLV_WINDOWS_BUILD_DIR:-build-windows}
+linux_build=${KLV_BUILD_DIR:-build}
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+
+# Wine: a prefix of this run's own, quiet, without the .NET and HTML engines
+# it would otherwise offer to install. The unit tests run off screen.
+WINEPREFIX=$(mktemp -d /tmp/klv-wine.XXXXXX)
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY
+cleanup()
+{
+    timeout 30 wineserver -k 2> /dev/null || true
+    rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+
+echo "== Wine prefix $WINEPREFIX"
+# One server for all of it: test discovery and the unit tests start many
+# short Wine processes.
+timeout 30 wineserver -p
+timeout 180 wineboot -i > /dev/null 2>&1 || {
+    echo "wineboot failed" >&2
+    exit 1
+}
+# The language table's Windows fonts, as Debian's fonts of the same kind.
+for pair in "Arial=Liberation Sans" "SimHei=Noto Sans CJK SC" "BatangChe=Noto Serif CJK KR" \
+    "MS UI Gothic=Noto Sans CJK JP"; do
+    timeout 60 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${pair%%=*}" /t REG_SZ \
+        /d "${pair#*=}" /f > /dev/null
+done
+
+echo "== Cross-build in $build"
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release > /dev/null
+test_targets=$(cmake --build "$build" --target help | grep -o 'klv_[a-z]*_tests' | sort -u)
+# shellcheck disable=SC2086 # one word per target
+cmake --build "$build" -j"$jobs" --target klv_demo $test_targets
+
+echo "== Unit tests under Wine"
+unit_failed=0
+(cd "$build" && timeout 900 ctest --output-on-failure -j"$jobs" --timeout 120) || unit_failed=1
+
+# The sample update file, written by the Linux build's klvupd (its sections
+# as in the Linux demo, smaller): sections 1, 3 and 6 marked, 2 not, 4 not
+# but forced for the simulated controller's firmware 1.00.
+klvupd="$linux_build/bin/klvupd"
+if [ ! -x "$klvupd" ]; then
+    cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=Release > /dev/null
+    cmake --build "$linux_build" -j"$jobs" --target klvupd
+fi
+demo="$root/$build/demo"
+data=$(mktemp -d)
+section_args=()
+for entry in 1:Y:8000 2:N:2000 3:Y:4000 4:N:200 6:Y:3000; do
+    IFS=: read -r number mark length <<< "$entry"
+    yes "KLV-R4 sample firmware, section $number." | head -c "$length" > "$data/section$number.bin" || true
+    section_args+=(--section "$number:$mark:$data/section$number.bin")
+done
+"$klvupd" build -o "$demo/KLV-R4_UP.upd" --version 102 "${section_args[@]}" > /dev/null
+rm -rf "$data"
+
+echo "== The program under Wine"
+failed=0
+passed=0
+for script in tests/wine/test_*.sh; do
+    # A fresh wineserver for each display: Wine's desktop process stays bound
+    # to the display it started on.
+    timeout 30 wineserver -k 2> /dev/null || true
+    timeout 30 wineserver -w 2> /dev/null || true
+    if KLV_WINE_DEMO_DIR="$demo" timeout 300 bash tests/gui/run_in_xvfb.sh "$script"; then
+        echo "passed: $script"
+        passed=$((passed + 1))
+    else
+        echo "FAILED: $script"
+        failed=$((failed + 1))
+    fi
+done
+echo "Windows program under Wine: $passed of $((passed + failed)) window tests passed"
+[ "$unit_failed" = 0 ] || echo "Windows unit tests under Wine FAILED"
+[ "$failed" = 0 ] && [ "$unit_failed" = 0 ]

@@ -1,0 +1,65 @@
+# Helpers for the tests of the Windows program under Wine, on top of the
+# Linux window tests' own (window search, clicks, pixels, trace checks).
+# scripts/test-windows.sh sets KLV_WINE_DEMO_DIR (the program, the simulated
+# hidbridge.dll and a sample update file) and the Wine environment
+# (WINEPREFIX, WINEDEBUG, WINEDLLOVERRIDES).
+source "$(dirname "${BASH_SOURCE[0]}")/../gui/lib.sh"
+
+# Every Wine call has a time limit, so a hung program cannot stall the run.
+WINE_LIMIT=${KLV_WINE_LIMIT:-90}
+
+# The Windows path of a Unix file, through Wine's Z: drive.
+windows_path()
+{
+    echo "Z:${1//\//\\}"
+}
+
+# Starts the program from the demo folder under Wine with the environment
+# given (after LANG=en_US.UTF-8 and a fresh trace of the simulated
+# controller); sets PID, WIN and TRACE. The window title is the first
+# argument. Wine's own messages go to WINE_LOG when it is set.
+start_wine_program()
+{
+    local title="$1"
+    shift
+    cd "$KLV_WINE_DEMO_DIR" || fail "no Windows demo folder"
+    TRACE=$(mktemp)
+    # Wine's messages go to the log, or stay on this script's stderr (a
+    # redirection to /dev/stderr would truncate a log file behind it).
+    exec 3>&2
+    [ -n "${WINE_LOG:-}" ] && exec 3> "$WINE_LOG"
+    env LANG=en_US.UTF-8 LC_ALL= LC_MESSAGES= KLV_SIM_TRACE="$(windows_path "$TRACE")" "$@" \
+        timeout "$WINE_LIMIT" wine ./KLVUpdateProgram.exe 2>&3 3>&- &
+    PID=$!
+    STARTED+=" $PID"
+    trap 'kill $STARTED 2> /dev/null; rm -f "$TRACE"' EXIT
+    WIN=$(wait_for_window "$title" 30) || fail "no window titled '$title'"
+    sleep 0.5
+}
+
+# Starts the program once more and expects it to end by itself with exit code 0.
+second_start_exits()
+{
+    timeout "$WINE_LIMIT" wine ./KLVUpdateProgram.exe &
+    local second=$!
+    wait_for_exit "$second" 20 || fail "second start still running after 20 s"
+    [ "$EXIT_CODE" = 0 ] || fail "second start exited with $EXIT_CODE"
+}
+
+# Clicks the button that ends the program and expects exit code 0 (Wine takes
+# a moment longer than Linux to end a process).
+quit_wine_with()
+{
+    click_at "$WIN" "$@"
+    wait_for_exit "$PID" 5 || fail "program still running 5 s after the last button"
+    [ "$EXIT_CODE" = 0 ] || fail "program exited with $EXIT_CODE"
+}
+
+# Colour of one pixel of a window, as "r g b" (also for colours ImageMagick
+# would name, such as white).
+wine_pixel_at()
+{
+    local id="$1" x="$2" y="$3"
+    import -window "$id" -crop "1x1+$x+$y" -depth 8 \
+        -format '%[fx:int(255*r+0.5)] %[fx:int(255*g+0.5)] %[fx:int(255*b+0.5)]\n' info:- 2> /dev/null
+}
