@@ -157,9 +157,11 @@ void MainComponent::addTextBlocks()
                                   ScreenLayout::minimumHorizontalScale);
 
         // The body starts below the heading's last glyph, its trailing empty
-        // line included.
+        // line included. That glyph is a line break, which some platforms
+        // give no width, and a bounding box leaves empty glyphs out: its own
+        // bottom is taken instead.
         if (const auto n = textLayout.getNumGlyphs(); n > 0)
-            bodyTop = textLayout.getBoundingBox (n - 1, 1, true).getBottom();
+            bodyTop = textLayout.getGlyph (n - 1).getBottom();
     }
 }
 

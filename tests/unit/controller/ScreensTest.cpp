@@ -198,3 +198,28 @@ TEST_F (Versions, ShownAsHundredsAndTwoDigits)
         destroy();
     }
 }
+
+TEST_F (Screens, BodyStartsOneEmptyLineBelowTheHeading)
+{
+    clickOk();
+    ASSERT_EQ (controller->getState(), Ready);
+
+    // The body, "Current Version: ...", begins at x 40; the heading at x 20.
+    auto& layout = controller->getTextLayout();
+    int body = -1;
+    for (int i = 0; i < layout.getNumGlyphs() && body < 0; ++i)
+        if (layout.getGlyph (i).getCharacter() == 'C' &&
+            std::abs (layout.getGlyph (i).getLeft() - 40.0f) < 0.5f)
+            body = i;
+    ASSERT_GT (body, 0);
+
+    float headingBottom = 0.0f;
+    for (int i = 0; i < body; ++i)
+        if (!layout.getGlyph (i).isWhitespace())
+            headingBottom = juce::jmax (headingBottom, layout.getGlyph (i).getBottom());
+    const float bodyTop = layout.getGlyph (body).getTop();
+
+    ASSERT_GT (bodyTop, 0.0f);
+    // One empty 13-pixel line between them.
+    EXPECT_NEAR (bodyTop - headingBottom, 13.0f, 3.0f);
+}
