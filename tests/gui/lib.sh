@@ -65,8 +65,8 @@ LANGUAGE_BOX="203 86"
 pixel_at()
 {
     local id="$1" x="$2" y="$3"
-    import -window "$id" -crop "1x1+$x+$y" -depth 8 txt:- 2> /dev/null |
-        sed -n 's/.*srgba\?(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p'
+    import -window "$id" -crop "1x1+$x+$y" +repage -depth 8 \
+        -format '%[fx:int(255*r+0.5)] %[fx:int(255*g+0.5)] %[fx:int(255*b+0.5)]\n' info:- 2> /dev/null
 }
 
 # True when the warning icon shows: the yellow face inside the icon square.
