@@ -198,12 +198,12 @@ void MainComponent::buildScreen()
     if (screen != ScreenLayout::Screen::none)
     {
         const auto buttons = ScreenLayout::buttons (screen);
-        for (auto [button, spec] :
+        for (auto [button, recipe] :
              {std::pair{okButton.get(), buttons.ok}, {cancelButton.get(), buttons.cancel}})
         {
-            button->setVisible (spec.visible);
-            button->setText (txt->getText (spec.entry));
-            button->setBounds (ScreenLayout::buttonBounds (spec.leftSlot, getWidth(), getHeight()));
+            button->setVisible (recipe.visible);
+            button->setText (txt->getText (recipe.entry));
+            button->setBounds (ScreenLayout::buttonBounds (recipe.leftSlot, getWidth(), getHeight()));
         }
     }
 

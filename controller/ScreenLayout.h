@@ -63,7 +63,7 @@ std::vector<TextBlock> textBlocks (Screen);
 juce::Rectangle<float> blockArea (Area, int width, int height, float bodyTop);
 
 // The two buttons' slots: the right one (W - 120) and the left (W - 230).
-struct ButtonSpec
+struct ButtonPlace
 {
     bool visible;
     int entry;     // text entry of its label
@@ -72,7 +72,7 @@ struct ButtonSpec
 
 struct Buttons
 {
-    ButtonSpec ok, cancel;
+    ButtonPlace ok, cancel;
 };
 
 Buttons buttons (Screen);

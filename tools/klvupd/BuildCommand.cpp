@@ -95,25 +95,25 @@ struct Options
 };
 
 // "N:MARK:PATH"; the path may itself hold colons.
-std::string parseSection (const std::string& spec, Options& options)
+std::string parseSection (const std::string& argument, Options& options)
 {
-    const auto first = spec.find (':');
-    const auto second = first == std::string::npos ? first : spec.find (':', first + 1);
+    const auto first = argument.find (':');
+    const auto second = first == std::string::npos ? first : argument.find (':', first + 1);
 
     if (second == std::string::npos)
-        return "--section '" + spec + "' is not N:MARK:PATH";
+        return "--section '" + argument + "' is not N:MARK:PATH";
 
     int number = 0;
-    if (!CommandLine::parseNumber (spec.substr (0, first), number) || number < 1 || number > fmt::numSections)
-        return "--section '" + spec + "': the section number must be 1 to 8";
+    if (!CommandLine::parseNumber (argument.substr (0, first), number) || number < 1 || number > fmt::numSections)
+        return "--section '" + argument + "': the section number must be 1 to 8";
 
-    const auto mark = spec.substr (first + 1, second - first - 1);
+    const auto mark = argument.substr (first + 1, second - first - 1);
     if (mark != "Y" && mark != "N")
-        return "--section '" + spec + "': the mark must be Y or N";
+        return "--section '" + argument + "': the mark must be Y or N";
 
-    const auto path = spec.substr (second + 1);
+    const auto path = argument.substr (second + 1);
     if (path.empty())
-        return "--section '" + spec + "': no PATH";
+        return "--section '" + argument + "': no PATH";
 
     const auto index = (size_t) number - 1;
     if (options.named[index])

@@ -47,15 +47,15 @@ inline std::vector<uint8_t> pattern (size_t n, uint8_t seed)
 }
 
 // The default file: version 1.02, three marked sections and an unmarked one.
-inline testfiles::Spec defaultFile()
+inline testfiles::Recipe defaultFile()
 {
-    testfiles::Spec spec;
-    spec.version = "102";
-    spec.sections[0] = {pattern (1000, 1), 'Y'};
-    spec.sections[1] = {pattern (300, 2), 'N'};
-    spec.sections[2] = {pattern (62, 3), 'Y'};
-    spec.sections[5] = {pattern (2000, 4), 'Y'};
-    return spec;
+    testfiles::Recipe recipe;
+    recipe.version = "102";
+    recipe.sections[0] = {pattern (1000, 1), 'Y'};
+    recipe.sections[1] = {pattern (300, 2), 'N'};
+    recipe.sections[2] = {pattern (62, 3), 'Y'};
+    recipe.sections[5] = {pattern (2000, 4), 'Y'};
+    return recipe;
 }
 
 class ControllerTest : public ::testing::Test
@@ -78,9 +78,9 @@ protected:
         folder.getFile().deleteRecursively();
     }
 
-    void writeFile (const testfiles::Spec& spec)
+    void writeFile (const testfiles::Recipe& recipe)
     {
-        const auto bytes = testfiles::build (spec);
+        const auto bytes = testfiles::build (recipe);
         ASSERT_TRUE (
             folder.getFile().getChildFile ("KLV-R4_UP.upd").replaceWithData (bytes.data(), bytes.size()));
     }

@@ -183,9 +183,9 @@ TEST_F (Versions, ShownAsHundredsAndTwoDigits)
          {Case{"005", 0, "0.00", "0.05"}, Case{"102", 5, "0.05", "1.02"}, Case{"999", 100, "1.00", "9.99"}})
     {
         SCOPED_TRACE (c.fileDigits);
-        auto spec = defaultFile();
-        spec.version = c.fileDigits;
-        writeFile (spec);
+        auto recipe = defaultFile();
+        recipe.version = c.fileDigits;
+        writeFile (recipe);
         klvsim::SimControl::reset();
         klvsim::SimControl::unplug (klvsim::SimControl::attachedDevices().front());
         klvsim::SimControl::plugController (c.controllerFirmware);

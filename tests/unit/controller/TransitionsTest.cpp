@@ -80,14 +80,14 @@ TEST_F (Transitions, WithoutAValidFileEveryScreenIsTheFileError)
     struct Case
     {
         const char* name;
-        std::function<void (testfiles::Spec&)> breakIt;
+        std::function<void (testfiles::Recipe&)> breakIt;
         bool writeNothing;
     };
     const Case cases[] = {
         {"missing file", {}, true},
-        {"version 000", [] (testfiles::Spec& s) { s.version = "000"; }, false},
-        {"all sections empty", [] (testfiles::Spec& s) { s.sections = {}; }, false},
-        {"wrong checksum", [] (testfiles::Spec& s) { s.sections[7].storedChecksum = 0x1234; }, false},
+        {"version 000", [] (testfiles::Recipe& s) { s.version = "000"; }, false},
+        {"all sections empty", [] (testfiles::Recipe& s) { s.sections = {}; }, false},
+        {"wrong checksum", [] (testfiles::Recipe& s) { s.sections[7].storedChecksum = 0x1234; }, false},
     };
 
     for (const auto& c : cases)
@@ -96,9 +96,9 @@ TEST_F (Transitions, WithoutAValidFileEveryScreenIsTheFileError)
         folder.getFile().getChildFile ("KLV-R4_UP.upd").deleteFile();
         if (!c.writeNothing)
         {
-            auto spec = defaultFile();
-            c.breakIt (spec);
-            writeFile (spec);
+            auto recipe = defaultFile();
+            c.breakIt (recipe);
+            writeFile (recipe);
         }
         SimControl::reset();
         create();

@@ -13,7 +13,7 @@ class UpdateRun : public ControllerTest
 {
 protected:
     // The marked sections arrived whole, byte for byte, with their checksums.
-    void expectControllerGotTheFile (const testfiles::Spec& spec)
+    void expectControllerGotTheFile (const testfiles::Recipe& recipe)
     {
         const auto received = SimControl::received (SimControl::attachedDevices().front());
         ASSERT_EQ (received.size(), 8u);
@@ -21,23 +21,23 @@ protected:
         {
             SCOPED_TRACE (i);
             // The simulated controller runs firmware 1.00: the fourth section is forced.
-            const bool marked = spec.sections[i].mark == 'Y' || i == 3;
+            const bool marked = recipe.sections[i].mark == 'Y' || i == 3;
             EXPECT_EQ (received[i].marked, marked);
             if (marked)
             {
-                EXPECT_EQ (received[i].data, spec.sections[i].data);
+                EXPECT_EQ (received[i].data, recipe.sections[i].data);
                 EXPECT_TRUE (received[i].matched);
             }
         }
     }
 
     // Output reports of a whole update of this file.
-    static int reportCount (const testfiles::Spec& spec, int busyPolls)
+    static int reportCount (const testfiles::Recipe& recipe, int busyPolls)
     {
         int n = 1;
         for (size_t i = 0; i < 8; ++i)
-            if (spec.sections[i].mark == 'Y' || i == 3) // fourth forced at firmware 1.00
-                n += 1 + (int) TransferProtocol::dataReportCount (spec.sections[i].data.size());
+            if (recipe.sections[i].mark == 'Y' || i == 3) // fourth forced at firmware 1.00
+                n += 1 + (int) TransferProtocol::dataReportCount (recipe.sections[i].data.size());
         return n + busyPolls + 1;
     }
 };
@@ -47,22 +47,22 @@ TEST_F (UpdateRun, CompletesWithAnImmediatelyAnsweringController)
 {
     // Answers come before the message thread could have shown Updating
     // unless the worker waits for it.
-    const auto spec = defaultFile();
-    writeFile (spec);
+    const auto recipe = defaultFile();
+    writeFile (recipe);
     SimControl::setDelayMs (0);
     create();
 
     startAndFinish();
     EXPECT_EQ (controller->getState(), Complete);
-    expectControllerGotTheFile (spec);
-    EXPECT_EQ (SimControl::outputReportCount(), reportCount (spec, 3));
+    expectControllerGotTheFile (recipe);
+    EXPECT_EQ (SimControl::outputReportCount(), reportCount (recipe, 3));
     EXPECT_DOUBLE_EQ (controller->getDisplayedProgress(), 1.0);
 }
 
 TEST_F (UpdateRun, TraceShowsTheReportsInOrder)
 {
-    auto spec = defaultFile();
-    writeFile (spec);
+    auto recipe = defaultFile();
+    writeFile (recipe);
     create();
     startAndFinish();
     ASSERT_EQ (controller->getState(), Complete);
@@ -127,12 +127,12 @@ protected:
 TEST_F (FaultCampaign, EveryReportOfASmallTransfer)
 {
     // About 130 reports; every one of them in turn gets each fault.
-    testfiles::Spec spec;
-    spec.version = "102";
-    spec.sections[0] = {pattern (5000, 1), 'Y'};
-    spec.sections[4] = {pattern (2500, 2), 'Y'};
-    writeFile (spec);
-    const int total = reportCount (spec, 1);
+    testfiles::Recipe recipe;
+    recipe.version = "102";
+    recipe.sections[0] = {pattern (5000, 1), 'Y'};
+    recipe.sections[4] = {pattern (2500, 2), 'Y'};
+    writeFile (recipe);
+    const int total = reportCount (recipe, 1);
     ASSERT_GT (total, 120);
 
     for (auto fault : {Fault::unplug, Fault::silent, Fault::wrongCode})
@@ -142,13 +142,13 @@ TEST_F (FaultCampaign, EveryReportOfASmallTransfer)
 
 TEST_F (FaultCampaign, SampledReportsOfALargeTransfer)
 {
-    testfiles::Spec spec;
-    spec.version = "102";
-    spec.sections[0] = {pattern (100000, 1), 'Y'};
-    spec.sections[2] = {pattern (3000, 2), 'N'};
-    spec.sections[7] = {pattern (90000, 3), 'Y'};
-    writeFile (spec);
-    const int total = reportCount (spec, 1);
+    testfiles::Recipe recipe;
+    recipe.version = "102";
+    recipe.sections[0] = {pattern (100000, 1), 'Y'};
+    recipe.sections[2] = {pattern (3000, 2), 'N'};
+    recipe.sections[7] = {pattern (90000, 3), 'Y'};
+    writeFile (recipe);
+    const int total = reportCount (recipe, 1);
 
     juce::Random random (7);
     std::vector<int> sample{1, 2, total - 2, total - 1, total};

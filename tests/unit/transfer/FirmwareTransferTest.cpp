@@ -91,7 +91,7 @@ std::optional<TransferLink::Answer> goodController (const P::Report& r, const st
 
 struct Fixture
 {
-    testfiles::Spec spec;
+    testfiles::Recipe recipe;
     juce::TemporaryFile file{".upd"};
     SectionTable table{};
     int version = -1;
@@ -99,7 +99,7 @@ struct Fixture
 
     void write()
     {
-        const auto bytes = testfiles::build (spec);
+        const auto bytes = testfiles::build (recipe);
         ASSERT_TRUE (file.getFile().replaceWithData (bytes.data(), bytes.size()));
         total = loadUpdateFile (file.getFile(), "KLV-R4 ", &version, table);
         ASSERT_GT (total, 0);
@@ -108,7 +108,7 @@ struct Fixture
     std::vector<size_t> lengths() const
     {
         std::vector<size_t> l;
-        for (auto& s : spec.sections)
+        for (auto& s : recipe.sections)
             l.push_back (s.data.size());
         return l;
     }
@@ -166,8 +166,8 @@ TEST (FirmwareTransfer, SectionSizesGiveTheRightDataReports)
     {
         SCOPED_TRACE (c.length);
         Fixture f;
-        f.spec.sections[0] = {bytesOf (c.length, 3), 'Y'};
-        f.spec.sections[7] = {bytesOf (10, 9), 'N'}; // keeps the total above 0
+        f.recipe.sections[0] = {bytesOf (c.length, 3), 'Y'};
+        f.recipe.sections[7] = {bytesOf (10, 9), 'N'}; // keeps the total above 0
         f.write();
 
         ScriptedLink link;
@@ -189,7 +189,7 @@ TEST (FirmwareTransfer, SectionSizesGiveTheRightDataReports)
             for (size_t k = 2 + bytes; k < 64; ++k)
                 EXPECT_EQ (r[k], 0xFF) << "padding at " << k;
         }
-        EXPECT_EQ (received, f.spec.sections[0].data);
+        EXPECT_EQ (received, f.recipe.sections[0].data);
         EXPECT_EQ (link.requests, (std::vector<UpdateState>{Updating, Complete}));
     }
 }
@@ -218,7 +218,7 @@ TEST (FirmwareTransfer, WrongCodesAtEachPlaceOfASection)
     {
         SCOPED_TRACE (c.name);
         Fixture f;
-        f.spec.sections[0] = {bytesOf (c.length, 1), 'Y'};
+        f.recipe.sections[0] = {bytesOf (c.length, 1), 'Y'};
         f.write();
 
         ScriptedLink link;
@@ -238,8 +238,8 @@ TEST (FirmwareTransfer, WrongCodesAtEachPlaceOfASection)
 TEST (FirmwareTransfer, FinishingStillRunsAfterAFailureAndDoneDoesNotRescueIt)
 {
     Fixture f;
-    f.spec.sections[0] = {bytesOf (200, 1), 'Y'};
-    f.spec.sections[1] = {bytesOf (20, 2), 'Y'};
+    f.recipe.sections[0] = {bytesOf (200, 1), 'Y'};
+    f.recipe.sections[1] = {bytesOf (20, 2), 'Y'};
     f.write();
 
     ScriptedLink link;
@@ -266,7 +266,7 @@ TEST (FirmwareTransfer, FourthSectionIsForcedForOldControllers)
     {
         SCOPED_TRACE (firmware);
         Fixture f;
-        f.spec.sections[3] = {bytesOf (30, 4), 'N'};
+        f.recipe.sections[3] = {bytesOf (30, 4), 'N'};
         f.write();
 
         ScriptedLink link;
@@ -282,7 +282,7 @@ TEST (FirmwareTransfer, FourthSectionIsForcedForOldControllers)
 TEST (FirmwareTransfer, NoMarkedSectionSendsOnlyStartAndFinish)
 {
     Fixture f;
-    f.spec.sections[0] = {bytesOf (100, 1), 'N'};
+    f.recipe.sections[0] = {bytesOf (100, 1), 'N'};
     f.write();
 
     ScriptedLink link;
@@ -294,19 +294,19 @@ TEST (FirmwareTransfer, NoMarkedSectionSendsOnlyStartAndFinish)
 TEST (FirmwareTransfer, UnmarkedSectionsStillMoveTheDataPosition)
 {
     Fixture f;
-    f.spec.sections[0] = {bytesOf (100, 1), 'N'};
-    f.spec.sections[1] = {bytesOf (70, 200), 'Y'};
+    f.recipe.sections[0] = {bytesOf (100, 1), 'N'};
+    f.recipe.sections[1] = {bytesOf (70, 200), 'Y'};
     f.write();
 
     // Section 2's data lies at 72 + 100 + 38 = 210.
-    const auto bytes = testfiles::build (f.spec);
-    ASSERT_EQ (std::vector<uint8_t> (bytes.begin() + 210, bytes.begin() + 280), f.spec.sections[1].data);
+    const auto bytes = testfiles::build (f.recipe);
+    ASSERT_EQ (std::vector<uint8_t> (bytes.begin() + 210, bytes.begin() + 280), f.recipe.sections[1].data);
 
     ScriptedLink link;
     EXPECT_EQ (f.run (link), FirmwareTransfer::Outcome::success);
     std::vector<uint8_t> received (link.reports[2].begin() + 2, link.reports[2].end());
     received.insert (received.end(), link.reports[3].begin() + 2, link.reports[3].begin() + 10);
-    EXPECT_EQ (received, f.spec.sections[1].data);
+    EXPECT_EQ (received, f.recipe.sections[1].data);
 }
 
 TEST (FirmwareTransfer, NothingToSendFailsAtOnce)
@@ -327,7 +327,7 @@ TEST (FirmwareTransfer, SilenceAtEachPhaseFails)
     {
         SCOPED_TRACE (silentAt);
         Fixture f;
-        f.spec.sections[0] = {bytesOf (50, 1), 'Y'};
+        f.recipe.sections[0] = {bytesOf (50, 1), 'Y'};
         f.write();
 
         ScriptedLink link;
@@ -350,7 +350,7 @@ TEST (FirmwareTransfer, SilenceAtEachPhaseFails)
 TEST (FirmwareTransfer, EndlessBusyPollsEndWhenTheProgramQuits)
 {
     Fixture f;
-    f.spec.sections[0] = {bytesOf (10, 1), 'N'};
+    f.recipe.sections[0] = {bytesOf (10, 1), 'N'};
     f.write();
 
     ScriptedLink link;
@@ -365,7 +365,7 @@ TEST (FirmwareTransfer, EndlessBusyPollsEndWhenTheProgramQuits)
 TEST (FirmwareTransfer, ProgressFollowsTheControllersPercentages)
 {
     Fixture f;
-    f.spec.sections[0] = {bytesOf (62 * 3, 1), 'Y'};
+    f.recipe.sections[0] = {bytesOf (62 * 3, 1), 'Y'};
     f.write();
 
     ScriptedLink link;

@@ -142,7 +142,7 @@ TEST_F (KlvupdTool, JsonForValidAndInvalidFiles)
     struct Case
     {
         const char* name;
-        std::function<void (testfiles::Spec&)> change;
+        std::function<void (testfiles::Recipe&)> change;
         int exitCode;
         bool valid;
         int version;
@@ -153,22 +153,22 @@ TEST_F (KlvupdTool, JsonForValidAndInvalidFiles)
 
     const std::vector<Case> cases = {
         {"valid", nullptr, 0, true, 102, 128, 8, ""},
-        {"bad checksum in section 3", [] (testfiles::Spec& s) { s.sections[2].storedChecksum = 0x1234; }, 1,
+        {"bad checksum in section 3", [] (testfiles::Recipe& s) { s.sections[2].storedChecksum = 0x1234; }, 1,
          false, 102, 0, 2, "section 3: checksum 0x1234 stored, 0x0000 computed"},
-        {"version 000", [] (testfiles::Spec& s) { s.version = "000"; }, 1, false, 0, 0, 8,
+        {"version 000", [] (testfiles::Recipe& s) { s.version = "000"; }, 1, false, 0, 0, 8,
          "version 0: the program needs a version above 0"},
-        {"wrong tag in section 6", [] (testfiles::Spec& s) { s.sections[5].tag = "KLV-R4_"; }, 1, false, 102,
+        {"wrong tag in section 6", [] (testfiles::Recipe& s) { s.sections[5].tag = "KLV-R4_"; }, 1, false, 102,
          0, 5, "section 6: model tag \"KLV-R4_\" at byte 326, expected \"KLV-R4 \""},
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        auto spec = testfiles::referenceSpec();
+        auto recipe = testfiles::referenceSpec();
         if (c.change)
-            c.change (spec);
+            c.change (recipe);
 
-        const auto run = runKlvupd ({"inspect", "--json", write ("case.upd", testfiles::build (spec))});
+        const auto run = runKlvupd ({"inspect", "--json", write ("case.upd", testfiles::build (recipe))});
         EXPECT_EQ (run.exitCode, c.exitCode);
 
         const auto json = juce::JSON::parse (run.out);
@@ -183,7 +183,7 @@ TEST_F (KlvupdTool, JsonForValidAndInvalidFiles)
         ASSERT_NE (sections, nullptr);
         ASSERT_EQ (sections->size(), c.sections);
 
-        const auto& s1 = spec.sections[0].data;
+        const auto& s1 = recipe.sections[0].data;
         EXPECT_EQ ((int) (*sections)[0]["send"], 1);
         EXPECT_EQ ((int) (*sections)[0]["length"], 100);
         EXPECT_EQ ((int) (*sections)[0]["checksum"], testfiles::shiftRegisterChecksum (s1.data(), s1.size()));

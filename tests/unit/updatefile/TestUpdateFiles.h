@@ -53,21 +53,21 @@ struct Section
     std::optional<uint32_t> announcedLength; // default: data.size()
 };
 
-struct Spec
+struct Recipe
 {
     std::string version = "102";
     std::array<Section, 8> sections;
     size_t trailingBytes = 0;
 };
 
-inline std::vector<uint8_t> build (const Spec& spec)
+inline std::vector<uint8_t> build (const Recipe& recipe)
 {
     std::vector<uint8_t> file (36, ' ');
 
-    for (size_t i = 0; i < 3 && i < spec.version.size(); ++i)
-        file[20 + i] = (uint8_t) spec.version[i];
+    for (size_t i = 0; i < 3 && i < recipe.version.size(); ++i)
+        file[20 + i] = (uint8_t) recipe.version[i];
 
-    for (const auto& s : spec.sections)
+    for (const auto& s : recipe.sections)
     {
         std::vector<uint8_t> header (36, '-');
 
@@ -88,7 +88,7 @@ inline std::vector<uint8_t> build (const Spec& spec)
         file.push_back (uint8_t (crc >> 8));
     }
 
-    for (size_t i = 0; i < spec.trailingBytes; ++i)
+    for (size_t i = 0; i < recipe.trailingBytes; ++i)
         file.push_back (uint8_t (0xA5 ^ i));
 
     return file;
@@ -110,13 +110,13 @@ inline std::vector<uint8_t> pattern (size_t length, uint8_t seed)
 
 // The design's reference file: sections of 100, 0, 0, 0, 0, 0, 0 and 28
 // bytes, the first and last marked, 468 bytes in all.
-inline Spec referenceSpec()
+inline Recipe referenceSpec()
 {
-    Spec spec;
-    spec.sections[0].data = pattern (100, 1);
-    spec.sections[0].mark = 'Y';
-    spec.sections[7].data = pattern (28, 8);
-    spec.sections[7].mark = 'Y';
-    return spec;
+    Recipe recipe;
+    recipe.sections[0].data = pattern (100, 1);
+    recipe.sections[0].mark = 'Y';
+    recipe.sections[7].data = pattern (28, 8);
+    recipe.sections[7].mark = 'Y';
+    return recipe;
 }
 } // namespace testfiles

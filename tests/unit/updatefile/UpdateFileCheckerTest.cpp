@@ -6,7 +6,7 @@
 
 #include <functional>
 
-using testfiles::Spec;
+using testfiles::Recipe;
 
 namespace
 {
@@ -20,7 +20,7 @@ UpdateFileCheck checkGuarded (const std::vector<uint8_t>& bytes)
 struct Case
 {
     const char* name;
-    std::function<void (Spec&)> change;
+    std::function<void (Recipe&)> change;
     bool valid;
     int32_t total;
     int version;
@@ -31,17 +31,17 @@ struct Case
 
 std::vector<uint8_t> buildCase (const Case& c)
 {
-    auto spec = testfiles::referenceSpec();
+    auto recipe = testfiles::referenceSpec();
     if (c.change)
-        c.change (spec);
-    return testfiles::build (spec);
+        c.change (recipe);
+    return testfiles::build (recipe);
 }
 } // namespace
 
 TEST (UpdateFileChecker, ReferenceFileGivesTotalAndTable)
 {
-    const auto spec = testfiles::referenceSpec();
-    const auto bytes = testfiles::build (spec);
+    const auto recipe = testfiles::referenceSpec();
+    const auto bytes = testfiles::build (recipe);
     ASSERT_EQ (bytes.size(), 468u);
 
     const auto check = checkGuarded (bytes);
@@ -56,7 +56,7 @@ TEST (UpdateFileChecker, ReferenceFileGivesTotalAndTable)
 
     for (size_t i = 0; i < 8; ++i)
     {
-        const auto& data = spec.sections[i].data;
+        const auto& data = recipe.sections[i].data;
         EXPECT_EQ (check.sections[i].sendFlag, (i == 0 || i == 7) ? 1 : 0) << i;
         EXPECT_EQ (check.sections[i].dataLength, data.size()) << i;
         EXPECT_EQ (check.sections[i].checksum, testfiles::shiftRegisterChecksum (data.data(), data.size()))
@@ -66,11 +66,11 @@ TEST (UpdateFileChecker, ReferenceFileGivesTotalAndTable)
 
 TEST (UpdateFileChecker, SectionDataOffsetsPointAtEachSectionsData)
 {
-    auto spec = testfiles::referenceSpec();
+    auto recipe = testfiles::referenceSpec();
     for (size_t i = 1; i < 7; ++i)
-        spec.sections[i].data = testfiles::pattern (i * 13, uint8_t (i));
+        recipe.sections[i].data = testfiles::pattern (i * 13, uint8_t (i));
 
-    const auto bytes = testfiles::build (spec);
+    const auto bytes = testfiles::build (recipe);
     const auto check = checkUpdateFile (bytes.data(), bytes.size());
     ASSERT_TRUE (check.valid);
 
@@ -80,7 +80,7 @@ TEST (UpdateFileChecker, SectionDataOffsetsPointAtEachSectionsData)
     for (int i = 0; i < 8; ++i)
     {
         const auto offset = UpdateFileFormat::sectionDataOffset (check.sections, i);
-        const auto& data = spec.sections[(size_t) i].data;
+        const auto& data = recipe.sections[(size_t) i].data;
         ASSERT_LE (offset + data.size(), bytes.size());
         EXPECT_TRUE (std::equal (data.begin(), data.end(), bytes.begin() + (long) offset))
             << "section " << i + 1;
@@ -90,23 +90,23 @@ TEST (UpdateFileChecker, SectionDataOffsetsPointAtEachSectionsData)
 TEST (UpdateFileChecker, DesignEdgeCases)
 {
     const std::vector<Case> cases = {
-        {"five extra bytes count in the total", [] (Spec& s) { s.trailingBytes = 5; }, true, 133, 102},
+        {"five extra bytes count in the total", [] (Recipe& s) { s.trailingBytes = 5; }, true, 133, 102},
         {"all sections empty gives total 0",
-         [] (Spec& s)
+         [] (Recipe& s)
          {
              s.sections[0].data.clear();
              s.sections[7].data.clear();
          },
          true, 0, 102},
-        {"version 000 reads as 0", [] (Spec& s) { s.version = "000"; }, true, 128, 0},
-        {"version bytes need not be digits", [] (Spec& s) { s.version = "1A2"; }, true, 128, 272},
-        {"lowercase y leaves a section unmarked", [] (Spec& s) { s.sections[0].mark = 'y'; }, true, 128, 102},
-        {"empty section with checksum 00 00", [] (Spec& s) { s.sections[3].storedChecksum = 0x0000; }, true,
+        {"version 000 reads as 0", [] (Recipe& s) { s.version = "000"; }, true, 128, 0},
+        {"version bytes need not be digits", [] (Recipe& s) { s.version = "1A2"; }, true, 128, 272},
+        {"lowercase y leaves a section unmarked", [] (Recipe& s) { s.sections[0].mark = 'y'; }, true, 128, 102},
+        {"empty section with checksum 00 00", [] (Recipe& s) { s.sections[3].storedChecksum = 0x0000; }, true,
          128, 102},
-        {"empty section with a non-zero checksum", [] (Spec& s) { s.sections[3].storedChecksum = 0x0100; },
+        {"empty section with a non-zero checksum", [] (Recipe& s) { s.sections[3].storedChecksum = 0x0100; },
          false, 0, 102, UpdateFileError::checksum, 3, "section 4: checksum 0x0100 stored, 0x0000 computed"},
         {"wrong checksum in the eighth section",
-         [] (Spec& s)
+         [] (Recipe& s)
          {
              const auto& d = s.sections[7].data;
              s.sections[7].storedChecksum =
@@ -114,17 +114,17 @@ TEST (UpdateFileChecker, DesignEdgeCases)
          },
          false, 0, 102, UpdateFileError::checksum, 7, "section 8: checksum 0x"},
         {"wrong stored checksum in the first section",
-         [] (Spec& s) { s.sections[0].storedChecksum = 0xBEEF; }, false, 0, 102, UpdateFileError::checksum, 0,
+         [] (Recipe& s) { s.sections[0].storedChecksum = 0xBEEF; }, false, 0, 102, UpdateFileError::checksum, 0,
          "section 1: checksum 0xBEEF stored, 0x"},
-        {"section length one past 24 bits", [] (Spec& s) { s.sections[1].announcedLength = 0x1000000; },
+        {"section length one past 24 bits", [] (Recipe& s) { s.sections[1].announcedLength = 0x1000000; },
          false, 0, 102, UpdateFileError::sectionTooLong, 1, "section 2: data length 16777216 (0x1000000)"},
-        {"section length 0xFFFFFFFF", [] (Spec& s) { s.sections[5].announcedLength = 0xFFFFFFFF; }, false, 0,
+        {"section length 0xFFFFFFFF", [] (Recipe& s) { s.sections[5].announcedLength = 0xFFFFFFFF; }, false, 0,
          102, UpdateFileError::sectionTooLong, 5, "section 6: data length 4294967295"},
         {"largest 24-bit length far past the end of the file",
-         [] (Spec& s) { s.sections[2].announcedLength = 0xFFFFFF; }, false, 0, 102,
+         [] (Recipe& s) { s.sections[2].announcedLength = 0xFFFFFF; }, false, 0, 102,
          UpdateFileError::sectionTruncated, 2, "file ends at byte 468 inside section 3"},
         {"length one too long reaches into the next section",
-         [] (Spec& s) { s.sections[0].announcedLength = 101; }, false, 0, 102, UpdateFileError::checksum, 0,
+         [] (Recipe& s) { s.sections[0].announcedLength = 101; }, false, 0, 102, UpdateFileError::checksum, 0,
          "section 1: checksum"},
     };
 
@@ -145,14 +145,14 @@ TEST (UpdateFileChecker, DesignEdgeCases)
 
 TEST (UpdateFileChecker, NotUsableWithoutVersionOrData)
 {
-    auto spec = testfiles::referenceSpec();
-    spec.version = "000";
-    auto check = checkUpdateFile (testfiles::build (spec).data(), 468);
+    auto recipe = testfiles::referenceSpec();
+    recipe.version = "000";
+    auto check = checkUpdateFile (testfiles::build (recipe).data(), 468);
     EXPECT_TRUE (check.valid);
     EXPECT_FALSE (isUsableUpdateFile (check));
     EXPECT_NE (describeUnusable (check).find ("version 0"), std::string::npos);
 
-    Spec empty;
+    Recipe empty;
     const auto bytes = testfiles::build (empty);
     ASSERT_EQ (bytes.size(), 340u);
     check = checkUpdateFile (bytes.data(), bytes.size());
@@ -171,12 +171,12 @@ TEST (UpdateFileChecker, NotUsableWithoutVersionOrData)
 
 TEST (UpdateFileChecker, SendMarksOnlyUppercaseY)
 {
-    auto spec = testfiles::referenceSpec();
+    auto recipe = testfiles::referenceSpec();
     const char marks[8] = {'Y', 'y', 'N', 'n', 0, ' ', (char) 0xD9, 'Z'};
     for (size_t i = 0; i < 8; ++i)
-        spec.sections[i].mark = marks[i];
+        recipe.sections[i].mark = marks[i];
 
-    const auto check = checkGuarded (testfiles::build (spec));
+    const auto check = checkGuarded (testfiles::build (recipe));
     ASSERT_TRUE (check.valid);
 
     for (size_t i = 0; i < 8; ++i)
@@ -192,9 +192,9 @@ TEST (UpdateFileChecker, ModelTagMustMatchInEverySection)
     {
         for (const auto& tag : wrongTags)
         {
-            auto spec = testfiles::referenceSpec();
-            spec.sections[(size_t) section].tag = tag;
-            const auto check = checkGuarded (testfiles::build (spec));
+            auto recipe = testfiles::referenceSpec();
+            recipe.sections[(size_t) section].tag = tag;
+            const auto check = checkGuarded (testfiles::build (recipe));
 
             SCOPED_TRACE ("section " + std::to_string (section + 1) + " tag " + tag);
             EXPECT_FALSE (check.valid);
@@ -209,9 +209,9 @@ TEST (UpdateFileChecker, ModelTagMustMatchInEverySection)
     }
 
     const std::string nulTag ("KLV-R4\0", 7);
-    auto spec = testfiles::referenceSpec();
-    spec.sections[4].tag = nulTag;
-    const auto check = checkGuarded (testfiles::build (spec));
+    auto recipe = testfiles::referenceSpec();
+    recipe.sections[4].tag = nulTag;
+    const auto check = checkGuarded (testfiles::build (recipe));
     EXPECT_EQ (check.errorText, "section 5: model tag \"KLV-R4\\x00\" at byte 288, expected \"KLV-R4 \"");
 }
 
@@ -264,11 +264,11 @@ TEST (UpdateFileChecker, CutShortFilesAreInvalidAndNeverReadPastTheEnd)
 TEST (UpdateFileChecker, TotalMustFitIn24Bits)
 {
     // The largest valid file: one section of 0xFFFFFF bytes.
-    Spec spec;
-    spec.version = "999";
-    spec.sections[0].data.assign (0xFFFFFF, 0x5A);
-    spec.sections[0].mark = 'Y';
-    auto bytes = testfiles::build (spec);
+    Recipe recipe;
+    recipe.version = "999";
+    recipe.sections[0].data.assign (0xFFFFFF, 0x5A);
+    recipe.sections[0].mark = 'Y';
+    auto bytes = testfiles::build (recipe);
     ASSERT_EQ (bytes.size(), 340u + 0xFFFFFF);
 
     auto check = checkUpdateFile (bytes.data(), bytes.size());
@@ -287,11 +287,11 @@ TEST (UpdateFileChecker, TotalMustFitIn24Bits)
 
 TEST (UpdateFileChecker, OtherModelTagsCanBeAskedFor)
 {
-    auto spec = testfiles::referenceSpec();
-    for (auto& s : spec.sections)
+    auto recipe = testfiles::referenceSpec();
+    for (auto& s : recipe.sections)
         s.tag = "KLV-X9 ";
 
-    const auto bytes = testfiles::build (spec);
+    const auto bytes = testfiles::build (recipe);
     EXPECT_TRUE (checkUpdateFile (bytes.data(), bytes.size(), "KLV-X9 ").valid);
     EXPECT_FALSE (checkUpdateFile (bytes.data(), bytes.size()).valid);
     EXPECT_FALSE (checkUpdateFile (bytes.data(), bytes.size(), "KLV-X9").valid);

@@ -36,8 +36,8 @@ TEST (UpdateFileReader, FindsTheFileBesideTheExecutable)
 {
     const auto name = "klv-test-" + juce::String (getpid()) + "-" + juce::Uuid().toString() + ".upd";
     const auto file = executableFolder().getChildFile (name);
-    const auto spec = testfiles::referenceSpec();
-    writeBytes (file, testfiles::build (spec));
+    const auto recipe = testfiles::referenceSpec();
+    writeBytes (file, testfiles::build (recipe));
 
     EXPECT_EQ (locateUpdateFile (name), file);
 
@@ -50,12 +50,12 @@ TEST (UpdateFileReader, FindsTheFileBesideTheExecutable)
     EXPECT_EQ (version, 102);
     EXPECT_EQ (table[0].sendFlag, 1);
     EXPECT_EQ (table[0].dataLength, 100u);
-    EXPECT_EQ (table[0].checksum, testfiles::shiftRegisterChecksum (spec.sections[0].data.data(), 100));
+    EXPECT_EQ (table[0].checksum, testfiles::shiftRegisterChecksum (recipe.sections[0].data.data(), 100));
     EXPECT_EQ (table[7].dataLength, 28u);
     EXPECT_EQ (table[3].sendFlag, 0);
 
     // The version is optional.
-    writeBytes (file, testfiles::build (spec));
+    writeBytes (file, testfiles::build (recipe));
     EXPECT_EQ (loadUpdateFile (name, "KLV-R4 ", nullptr, table), 128);
     file.deleteFile();
 }
@@ -124,10 +124,10 @@ TEST (UpdateFileReader, FileLevelFailures)
 
     // An invalid file read from disk reports like the checker, and the
     // result is 0 while the version is still the file's.
-    auto spec = testfiles::referenceSpec();
-    spec.sections[7].storedChecksum = 0x1234;
+    auto recipe = testfiles::referenceSpec();
+    recipe.sections[7].storedChecksum = 0x1234;
     const auto bad = folder.getChildFile ("bad.upd");
-    writeBytes (bad, testfiles::build (spec));
+    writeBytes (bad, testfiles::build (recipe));
 
     int version = -5;
     SectionTable table{};
