@@ -32,4 +32,4 @@ run_variant()
 
 asan_labels=$(cd tests/unit && ls -d */ | tr -d / | tr '\n' ' ')
 run_variant asan address "$asan_labels"
-run_variant tsan thread "device controller transfer"
+run_variant tsan thread "device bridge controller transfer"

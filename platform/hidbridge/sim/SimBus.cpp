@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <optional>
 
 namespace klvsim
 {
@@ -326,34 +325,18 @@ int SimBus::write (int number, const unsigned char* data, int length)
     if (d->controller == nullptr)
         return 1; // another device: it takes the report and says nothing
 
-    if (reportCount == settings.unplugAfter)
+    d->controller->setKeepData (recording);
+    const auto response = respond (*d->controller, settings, reportCount, report);
+    if (response.leave)
     {
         schedule (0, [this, number] (std::vector<Post>& posts) { detach (number, posts); });
         return 1;
     }
 
-    d->controller->setBusyPolls (settings.busyPolls);
-    d->controller->setKeepData (recording);
-
-    // An injected code means the controller refused this report: it keeps
-    // the state it had before (a SectionStart so refused opens no section).
-    const bool refused = reportCount == settings.codeAtReport;
-    const auto before = refused ? std::optional<SimController> (*d->controller) : std::nullopt;
-    auto answer = d->controller->handle (report);
-    if (refused)
+    if (!response.answer.empty())
     {
-        *d->controller = *before;
-        answer.code = (std::uint8_t) settings.codeAtValue;
-        answer.finished = false;
-    }
-
-    if (reportCount != settings.silentAt)
-    {
-        std::vector<unsigned char> in (SimController::reportSize, 0);
-        in[0] = answer.code;
-        in[1] = answer.percent;
-
-        if (settings.delayMs == 0 && running && events.empty() && !answer.finished)
+        const auto& in = response.answer;
+        if (settings.delayMs == 0 && running && events.empty() && !response.restart)
         {
             // Nothing else queued: answer from here, as fast as a device
             // can. The write still returns before the answer is handled,
@@ -374,10 +357,10 @@ int SimBus::write (int number, const unsigned char* data, int length)
                   [this, number, in] (std::vector<Post>& posts) { deliver (number, in, posts); });
     }
 
-    if (answer.finished)
+    if (response.restart)
     {
         // Restart into the new firmware: leave the bus, come back with it.
-        const int version = d->controller->announcedVersion();
+        const int version = response.restartVersion;
         const int leave = settings.delayMs + leaveAfterDoneMs;
         schedule (leave, [this, number] (std::vector<Post>& posts) { detach (number, posts); });
         schedule (leave + settings.restartMs, [this, version] (std::vector<Post>& posts)

@@ -1,6 +1,7 @@
 #include "platform/hidbridge/sim/SimController.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace klvsim
 {
@@ -162,5 +163,41 @@ std::uint8_t SimController::percentReceived() const
         }
 
     return static_cast<std::uint8_t> (expected == 0 ? 0 : received * 100 / expected);
+}
+
+SimResponse respond (SimController& controller, const SimSettings& settings, int reportNumber,
+                     const std::uint8_t* report)
+{
+    SimResponse response;
+    if (reportNumber == settings.unplugAfter)
+    {
+        response.leave = true;
+        return response;
+    }
+
+    controller.setBusyPolls (settings.busyPolls);
+
+    // An injected code means the controller refused this report: it keeps
+    // the state it had before (a SectionStart so refused opens no section).
+    const bool refused = reportNumber == settings.codeAtReport;
+    const auto before = refused ? std::optional<SimController> (controller) : std::nullopt;
+    auto answer = controller.handle (report);
+    if (refused)
+    {
+        controller = *before;
+        answer.code = (std::uint8_t) settings.codeAtValue;
+        answer.finished = false;
+    }
+
+    if (reportNumber != settings.silentAt)
+    {
+        response.answer.assign (SimController::reportSize, 0);
+        response.answer[0] = answer.code;
+        response.answer[1] = answer.percent;
+    }
+
+    response.restart = answer.finished;
+    response.restartVersion = controller.announcedVersion();
+    return response;
 }
 } // namespace klvsim

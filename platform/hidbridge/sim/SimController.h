@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/hidbridge/sim/SimControl.h"
+#include "platform/hidbridge/sim/SimSettings.h"
 
 #include <cstdint>
 #include <vector>
@@ -80,4 +81,19 @@ private:
     std::vector<std::uint16_t> checksums = std::vector<std::uint16_t> (sectionCount);
     bool keepData = true;
 };
+
+// What a simulated controller does with one output report, the faults that
+// `settings` asks for included. Shared by every bus a simulated controller
+// sits on, so they all speak the same protocol.
+struct SimResponse
+{
+    bool leave = false;                 // unplugged on receipt, without an answer
+    std::vector<unsigned char> answer;  // 64 bytes; empty when it stays silent
+    bool restart = false;               // the new firmware is in: it leaves the bus and comes back
+    int restartVersion = 0;             // with this version
+};
+
+// reportNumber counts the output reports on the bus from 1.
+SimResponse respond (SimController& controller, const SimSettings& settings, int reportNumber,
+                     const std::uint8_t* report);
 } // namespace klvsim

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "platform/Window.h"
+#include "platform/hidbridge/hidapi/NodeLock.h"
+#include "platform/hidbridge/hidbridge_devices.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct hid_device_;
+
+namespace hidbridge
+{
+// The library behind the HID_* calls, on hidapi.
+//
+// Devices are numbered in the order they are first seen. A watcher thread
+// enumerates every 500 ms (and at once after a device fails) and posts the
+// arrival and removal messages. A KLV-R4 is claimed (NodeLock) and opened
+// twice: a read handle that only its reader thread uses, which queues the
+// input reports and posts one input message each, and a write handle that
+// HID_Write uses under the device's write lock. So no hidapi handle is ever
+// used by two threads at once. A failed read or write counts as the device's
+// removal: the handles are closed, and when the node is seen again it is a
+// new device, opened afresh and announced.
+//
+// Threads: the caller's (the program's message thread and its transfer
+// worker), the watcher, one reader per open controller. `lock` guards the
+// device table, each device's input queue and the callback window.
+class Bridge
+{
+public:
+    static Bridge& get();
+
+    void setCallback (HWND window, int inputMessage, int arrivalMessage, int removalMessage);
+    void start();
+    void stop();
+
+    int enumerate (int* numbers);
+    int deviceType (int number);
+    int firmwareVersion (int type, int* buffer, int count);
+    int input (int number, unsigned char* buffer, int* length);
+    int write (int number, const unsigned char* data, int length);
+    int listDevices (HidbridgeDeviceInfo* infos, int capacity);
+
+private:
+    Bridge() = default;
+
+    enum class Access
+    {
+        foreign,  // not ours: never opened
+        open,     // a KLV-R4 the program can drive
+        denied,   // a KLV-R4 whose node this user may not open
+        inUse,    // a KLV-R4 that another process holds
+        unopened, // a KLV-R4 that could not be opened yet (going or coming)
+    };
+
+    struct Device
+    {
+        std::string path;
+        std::string product;
+        int number = -1;
+        int type = 0;
+        int release = 0;
+        int firmware = 0;
+        Access access = Access::unopened; // changed by the watcher, under `lock`
+
+        std::unique_ptr<NodeLock> claim;
+        hid_device_* readHandle = nullptr; // the reader thread's alone
+        std::mutex writeLock;
+        hid_device_* writeHandle = nullptr; // used under writeLock
+        std::thread reader;
+        std::atomic<bool> stopReading{false};
+        std::atomic<bool> failed{false};              // an I/O error: gone for the program
+        std::deque<std::vector<unsigned char>> input; // guarded by the bridge's lock
+    };
+    using DevicePtr = std::shared_ptr<Device>;
+
+    struct Seen
+    {
+        std::string product;
+        int type = 0;
+        int release = 0;
+    };
+
+    static bool offered (const Device& d);
+    DevicePtr find (int number) const;
+    void watch();
+    void refresh (bool announce);
+    bool enumerateAttached (std::map<std::string, Seen>& seen);
+    void tryOpen (Device& d);
+    void read (Device& d);
+    void fail (Device& d);
+    void close (Device& d);
+    void post (int message, WPARAM wParam);
+    static void report (const Device& d, const std::string& text);
+
+    std::mutex lock;
+    std::condition_variable wake;
+    std::vector<DevicePtr> devices;
+    int nextNumber = 0;
+    HWND window = nullptr;
+    int inputMessage = 0, arrivalMessage = 0, removalMessage = 0;
+    bool running = false, stopping = false, refreshWanted = false;
+    std::thread watcher;
+};
+} // namespace hidbridge

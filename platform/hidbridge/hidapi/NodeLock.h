@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace hidbridge
+{
+// A claim on one device node that keeps every other process (another user's
+// updater, a second program) from driving the same controller: an exclusive
+// advisory lock on the node, held while the bridge has the device open.
+class NodeLock
+{
+public:
+    enum class Result
+    {
+        claimed,
+        denied, // no permission to open the node
+        inUse,  // another process holds the claim
+        gone    // the node went away
+    };
+
+    // On success `lock` holds the claim until it is destroyed.
+    static Result acquire (const std::string& path, std::unique_ptr<NodeLock>& lock);
+
+    ~NodeLock();
+
+    NodeLock (const NodeLock&) = delete;
+    NodeLock& operator= (const NodeLock&) = delete;
+
+private:
+    explicit NodeLock (std::intptr_t handle) : handle (handle) {}
+
+    std::intptr_t handle;
+};
+
+// The operating-system details the bridge's threads need besides the lock.
+namespace os
+{
+    // Keeps asynchronous signals off the calling thread (a bridge thread), so
+    // that a signal meant for the program never interrupts a device read.
+    void blockSignals();
+
+    // Whether the failed call just made was interrupted by a signal and can be
+    // repeated. Clear the error first with clearError().
+    void clearError();
+    bool interrupted();
+
+    // Whether the failed open just made was refused for lack of permission.
+    bool permissionDenied();
+
+    // What a user does about a controller whose node they may not open.
+    std::string accessAdvice();
+} // namespace os
+} // namespace hidbridge

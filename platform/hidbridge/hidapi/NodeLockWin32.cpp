@@ -1,0 +1,75 @@
+#include "platform/hidbridge/hidapi/NodeLock.h"
+
+#include <windows.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+
+namespace hidbridge
+{
+NodeLock::Result NodeLock::acquire (const std::string& path, std::unique_ptr<NodeLock>& lock)
+{
+    lock.reset();
+
+    // Windows has no advisory lock on a HID device interface: a named mutex
+    // per device path, in the global namespace so that every session sees it.
+    // Device paths are case-insensitive and may not appear in a name as they
+    // are: the name carries a hash of the lower-case path.
+    std::uint64_t hash = 1469598103934665603ull;
+    for (const char c : path)
+    {
+        hash ^= (std::uint64_t) (unsigned char) std::tolower ((unsigned char) c);
+        hash *= 1099511628211ull;
+    }
+    char name[64];
+    std::snprintf (name, sizeof (name), "Global\\klv-r4-hidbridge-%016llx", (unsigned long long) hash);
+
+    HANDLE mutex = CreateMutexA (nullptr, FALSE, name);
+    if (mutex == nullptr)
+        return GetLastError() == ERROR_ACCESS_DENIED ? Result::inUse : Result::gone;
+
+    const DWORD wait = WaitForSingleObject (mutex, 0);
+    if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED)
+    {
+        CloseHandle (mutex);
+        return Result::inUse;
+    }
+
+    lock.reset (new NodeLock ((std::intptr_t) mutex));
+    return Result::claimed;
+}
+
+NodeLock::~NodeLock()
+{
+    // Owned by the thread that took it (the bridge's watcher), which is also
+    // the one that lets it go; closing the last handle frees it either way.
+    ReleaseMutex ((HANDLE) handle);
+    CloseHandle ((HANDLE) handle);
+}
+
+namespace os
+{
+    void blockSignals() {}
+
+    void clearError()
+    {
+        SetLastError (0);
+    }
+
+    bool interrupted()
+    {
+        return false;
+    }
+
+    bool permissionDenied()
+    {
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    }
+
+    std::string accessAdvice()
+    {
+        return "close any other program that uses the controller, then plug it in again";
+    }
+} // namespace os
+} // namespace hidbridge

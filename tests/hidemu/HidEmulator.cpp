@@ -1,0 +1,769 @@
+// The emulated HID bus behind hidapi's functions (see EmuControl.h).
+#include "tests/hidemu/EmuControl.h"
+
+#include "platform/hidbridge/sim/SimController.h"
+#include "platform/hidbridge/sim/SimSettings.h"
+
+#include <hidapi/hidapi.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace klvemu
+{
+struct Device;
+}
+
+// hidapi leaves its handle type opaque; this is the emulator's.
+struct hid_device_
+{
+    std::shared_ptr<klvemu::Device> device;
+    std::deque<std::vector<unsigned char>> queue; // guarded by the bus lock
+    bool writesFail = false;                      // guarded by the bus lock
+    std::atomic<int> users{0};
+};
+
+namespace klvemu
+{
+using klvsim::SimController;
+using klvsim::SimSettings;
+using Clock = std::chrono::steady_clock;
+
+struct Device
+{
+    std::string path;
+    std::wstring product;
+    unsigned short productId = 0;
+    int firmware = 0;
+    bool present = true;
+    bool denied = false;
+    bool interrupt = false;
+    std::unique_ptr<SimController> controller; // null for other HID devices
+    std::vector<hid_device*> handles;
+};
+
+namespace
+{
+    constexpr unsigned short vendorId = 0xFFFF; // a test id: no real vendor
+    constexpr size_t maxQueued = 64;            // as hidraw's buffer per reader
+    constexpr int leaveAfterDoneMs = 200;
+    constexpr int resetAwayMs = 100;
+
+    std::string hex (const unsigned char* data, size_t size)
+    {
+        static const char digits[] = "0123456789abcdef";
+        std::string s;
+        for (size_t i = 0; i < size; ++i)
+        {
+            s += digits[data[i] >> 4];
+            s += digits[data[i] & 15];
+        }
+        return s;
+    }
+
+    int envInt (const char* name, int fallback)
+    {
+        const char* text = std::getenv (name);
+        return text != nullptr && *text != 0 ? std::atoi (text) : fallback;
+    }
+
+    // Counts a handle's users while a call runs: two at once is a fault of
+    // the caller, which hidapi does not allow.
+    struct UseGuard
+    {
+        explicit UseGuard (hid_device* h, std::atomic<int>& concurrent) : handle (h)
+        {
+            if (handle->users.fetch_add (1) != 0)
+                ++concurrent;
+        }
+        ~UseGuard() { handle->users.fetch_sub (1); }
+        hid_device* handle;
+    };
+} // namespace
+
+class Bus
+{
+public:
+    static Bus& get()
+    {
+        // Never destroyed: the bridge's threads may still call in at exit.
+        static auto* bus = new Bus();
+        return *bus;
+    }
+
+    std::mutex lock;
+    std::condition_variable inputArrived;
+    std::atomic<int> concurrent{0};
+
+    void reset()
+    {
+        std::lock_guard<std::mutex> l (lock);
+        resetLocked();
+    }
+
+    //==========================================================================
+    hid_device_info* enumerate()
+    {
+        std::lock_guard<std::mutex> l (lock);
+        if (failingEnumerations > 0)
+        {
+            --failingEnumerations;
+            traceLine ("ENUMFAIL");
+            return nullptr;
+        }
+
+        hid_device_info* first = nullptr;
+        hid_device_info** next = &first;
+        for (const auto& d : devices)
+        {
+            auto* info = static_cast<hid_device_info*> (std::calloc (1, sizeof (hid_device_info)));
+            info->path = strdup (d->path.c_str());
+            info->vendor_id = vendorId;
+            info->product_id = d->productId;
+            info->serial_number = wcsdup (L"");
+            info->release_number = bcd (d->firmware);
+            info->manufacturer_string = wcsdup (L"Test");
+            info->product_string = wcsdup (d->product.c_str());
+            info->usage_page = 0xFF00;
+            info->usage = 1;
+            info->interface_number = 0;
+            info->bus_type = HID_API_BUS_USB;
+            *next = info;
+            next = &info->next;
+        }
+        return first;
+    }
+
+    hid_device* open (const char* path)
+    {
+        std::lock_guard<std::mutex> l (lock);
+        const auto d = find (path);
+        if (d == nullptr)
+        {
+            errno = ENOENT;
+            return nullptr;
+        }
+        if (d->denied)
+        {
+            errno = EACCES;
+            return nullptr;
+        }
+
+        auto* h = new hid_device();
+        h->device = d;
+        d->handles.push_back (h);
+        ++openCount[d->path];
+        traceLine ("OPEN " + d->path);
+        return h;
+    }
+
+    void close (hid_device* h)
+    {
+        UseGuard use (h, concurrent);
+        std::lock_guard<std::mutex> l (lock);
+        auto& list = h->device->handles;
+        list.erase (std::remove (list.begin(), list.end(), h), list.end());
+        traceLine ("CLOSE " + h->device->path);
+    }
+
+    int write (hid_device* h, const unsigned char* data, size_t length)
+    {
+        UseGuard use (h, concurrent);
+        std::lock_guard<std::mutex> l (lock);
+        const auto d = h->device;
+        if (!d->present || h->writesFail)
+        {
+            errno = EIO;
+            return -1;
+        }
+
+        if (data == nullptr || length != 1 + SimController::reportSize || data[0] != 0)
+        {
+            traceLine ("BADWRITE " + std::to_string (length));
+            return data == nullptr ? -1 : (int) length;
+        }
+
+        const unsigned char* report = data + 1;
+        ++reportCount;
+        traceLine ("OUT " + hex (report, SimController::reportSize));
+        if (d->controller == nullptr)
+            return (int) length; // another device: it takes the report and says nothing
+
+        const auto response = klvsim::respond (*d->controller, settings, reportCount, report);
+        if (response.leave)
+        {
+            schedule (0, [this, d] { detachLocked (d); });
+            return (int) length;
+        }
+
+        if (!response.answer.empty())
+        {
+            if (settings.delayMs == 0)
+                deliver (d, response.answer);
+            else
+                schedule (settings.delayMs, [this, d, in = response.answer] { deliver (d, in); });
+        }
+
+        if (response.restart)
+        {
+            // Restart into the new firmware: leave the bus, come back with it
+            // under the same node.
+            const int leave = settings.delayMs + leaveAfterDoneMs;
+            schedule (leave, [this, d] { detachLocked (d); });
+            schedule (leave + settings.restartMs, [this, path = d->path, v = response.restartVersion]
+                      { attachLocked (true, v, path); });
+        }
+        return (int) length;
+    }
+
+    int read (hid_device* h, unsigned char* data, size_t length, int milliseconds)
+    {
+        UseGuard use (h, concurrent);
+        std::unique_lock<std::mutex> l (lock);
+        const auto d = h->device;
+        if (d->interrupt)
+        {
+            d->interrupt = false;
+            traceLine ("INTERRUPTED " + d->path);
+            errno = EINTR;
+            return -1;
+        }
+
+        const auto ready = [&] { return !d->present || !h->queue.empty(); };
+        if (milliseconds < 0)
+            inputArrived.wait (l, ready);
+        else
+            inputArrived.wait_for (l, std::chrono::milliseconds (milliseconds), ready);
+
+        if (!d->present)
+            return -1; // as hidraw's poll reports a device gone
+        if (h->queue.empty())
+            return 0;
+
+        const auto report = std::move (h->queue.front());
+        h->queue.pop_front();
+        const size_t n = std::min (length, report.size());
+        std::memcpy (data, report.data(), n);
+        return (int) n;
+    }
+
+    //==========================================================================
+    std::string attach (bool controller, int firmware, const std::string& wanted)
+    {
+        std::lock_guard<std::mutex> l (lock);
+        return attachLocked (controller, firmware, wanted);
+    }
+
+    bool detachPath (const std::string& path)
+    {
+        std::lock_guard<std::mutex> l (lock);
+        const auto d = find (path.c_str());
+        if (d == nullptr)
+            return false;
+        detachLocked (d);
+        return true;
+    }
+
+    bool replug (const std::string& path)
+    {
+        std::lock_guard<std::mutex> l (lock);
+        const auto d = find (path.c_str());
+        if (d == nullptr)
+            return false;
+        const bool controller = d->controller != nullptr;
+        detachLocked (d);
+        attachLocked (controller, d->firmware, path);
+        return true;
+    }
+
+    std::vector<std::string> attached()
+    {
+        std::lock_guard<std::mutex> l (lock);
+        std::vector<std::string> paths;
+        for (const auto& d : devices)
+            paths.push_back (d->path);
+        return paths;
+    }
+
+    void withDevice (const std::string& path, const std::function<void (Device&)>& change)
+    {
+        std::lock_guard<std::mutex> l (lock);
+        if (const auto d = find (path.c_str()))
+            change (*d);
+    }
+
+    void change (const std::function<void (SimSettings&)>& edit)
+    {
+        std::lock_guard<std::mutex> l (lock);
+        edit (settings);
+    }
+
+    void failEnumerations (int count)
+    {
+        std::lock_guard<std::mutex> l (lock);
+        failingEnumerations = count;
+    }
+
+    std::vector<std::string> trace()
+    {
+        std::lock_guard<std::mutex> l (lock);
+        return traceLines;
+    }
+
+    std::vector<klvsim::SectionReceived> received (const std::string& path)
+    {
+        std::lock_guard<std::mutex> l (lock);
+        const auto d = find (path.c_str());
+        return d != nullptr && d->controller != nullptr ? d->controller->received()
+                                                        : std::vector<klvsim::SectionReceived>();
+    }
+
+    int opens (const std::string& path)
+    {
+        std::lock_guard<std::mutex> l (lock);
+        return openCount[path];
+    }
+
+    int openHandles()
+    {
+        std::lock_guard<std::mutex> l (lock);
+        int n = 0;
+        for (const auto& d : everyDevice)
+            n += (int) d->handles.size();
+        return n;
+    }
+
+private:
+    Bus()
+    {
+        if (const char* dir = std::getenv ("KLV_EMU_DIR"); dir != nullptr && *dir != 0)
+        {
+            folder = dir;
+            ::mkdir (folder.c_str(), 0700);
+        }
+        else
+        {
+            char name[] = "/tmp/klv-hidemu-XXXXXX";
+            folder = ::mkdtemp (name) != nullptr ? name : "/tmp";
+        }
+        if (const char* control = std::getenv ("KLV_EMU_CONTROL"))
+            controlFile = control;
+
+        std::lock_guard<std::mutex> l (lock);
+        resetLocked();
+        thread = std::thread ([this] { run(); });
+    }
+
+    static unsigned short bcd (int version)
+    {
+        unsigned short value = 0;
+        for (int shift = 0; shift < 16; shift += 4, version /= 10)
+            value = (unsigned short) (value | ((version % 10) << shift));
+        return value;
+    }
+
+    std::shared_ptr<Device> find (const char* path) const
+    {
+        for (const auto& d : devices)
+            if (path != nullptr && d->path == path)
+                return d;
+        return nullptr;
+    }
+
+    void traceLine (const std::string& line)
+    {
+        traceLines.push_back (line);
+        if (traceFile != nullptr)
+        {
+            std::fputs ((line + "\n").c_str(), traceFile);
+            std::fflush (traceFile);
+        }
+    }
+
+    void resetLocked()
+    {
+        settings = SimSettings::fromEnvironment();
+        for (const auto& d : devices)
+            detachQuietly (d);
+        devices.clear();
+        events.clear();
+        traceLines.clear();
+        openCount.clear();
+        reportCount = failingEnumerations = 0;
+        concurrent = 0;
+        denied = envInt ("KLV_EMU_DENIED", 0) != 0;
+
+        if (traceFile != nullptr)
+            std::fclose (traceFile);
+        traceFile = settings.traceFile.empty() ? nullptr : std::fopen (settings.traceFile.c_str(), "a");
+
+        for (int i = 0; i < settings.foreignDevices; ++i)
+            attachLocked (false, 0, {});
+        if (settings.connected)
+            for (int i = 0; i < settings.controllers; ++i)
+                attachLocked (true, settings.firmwareVersion, {});
+
+        const bool anyController = settings.connected && settings.controllers > 0;
+        if (settings.plugAfterMs >= 0 && !anyController)
+            schedule (settings.plugAfterMs, [this] { attachLocked (true, settings.firmwareVersion, {}); });
+        if (settings.unplugAtMs >= 0)
+            schedule (settings.unplugAtMs,
+                      [this]
+                      {
+                          for (const auto& d : std::vector<std::shared_ptr<Device>> (devices))
+                              if (d->controller != nullptr)
+                                  detachLocked (d);
+                      });
+    }
+
+    // hidraw numbers its nodes with the lowest free minor: a controller that
+    // leaves and comes back gets its old node again.
+    std::string freePath() const
+    {
+        for (int i = 0;; ++i)
+        {
+            const auto path = folder + "/hidraw" + std::to_string (i);
+            if (find (path.c_str()) == nullptr)
+                return path;
+        }
+    }
+
+    std::string attachLocked (bool controller, int firmware, const std::string& wanted)
+    {
+        auto d = std::make_shared<Device>();
+        d->path = wanted.empty() || find (wanted.c_str()) != nullptr ? freePath() : wanted;
+        d->product = controller ? L"KLV-R4" : L"USB Keyboard";
+        d->productId = controller ? 0x0001 : 0x0002;
+        d->firmware = firmware;
+        d->denied = controller && denied;
+        if (controller)
+        {
+            d->controller = std::make_unique<SimController> (settings.busyPolls);
+            d->controller->setKeepData (true);
+        }
+
+        const int fd = ::open (d->path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, d->denied ? 0 : 0600);
+        if (fd >= 0)
+            ::close (fd);
+        ::chmod (d->path.c_str(), d->denied ? 0 : 0600);
+
+        devices.push_back (d);
+        everyDevice.push_back (d);
+        std::sort (devices.begin(), devices.end(),
+                   [] (const auto& a, const auto& b)
+                   { return a->path.size() != b->path.size() ? a->path.size() < b->path.size() : a->path < b->path; });
+        traceLine ("PLUG " + d->path);
+        return d->path;
+    }
+
+    void detachQuietly (const std::shared_ptr<Device>& d)
+    {
+        d->present = false;
+        ::unlink (d->path.c_str());
+        inputArrived.notify_all();
+    }
+
+    void detachLocked (const std::shared_ptr<Device>& d)
+    {
+        if (!d->present)
+            return;
+        detachQuietly (d);
+        devices.erase (std::remove (devices.begin(), devices.end(), d), devices.end());
+        traceLine ("UNPLUG " + d->path);
+    }
+
+    void deliver (const std::shared_ptr<Device>& d, const std::vector<unsigned char>& report)
+    {
+        if (!d->present)
+            return; // unplugged before it could answer
+
+        traceLine ("IN " + hex (report.data(), report.size()));
+        // Every open handle gets its copy, as every reader of a hidraw node does.
+        for (auto* h : d->handles)
+        {
+            if (h->queue.size() >= maxQueued)
+                h->queue.pop_front();
+            h->queue.push_back (report);
+        }
+        inputArrived.notify_all();
+    }
+
+    // Runs under the lock: on the bus thread, or from a caller.
+    void schedule (int delayMs, std::function<void()> action)
+    {
+        events.emplace (std::make_pair (Clock::now() + std::chrono::milliseconds (delayMs), nextOrder++),
+                        std::move (action));
+        wake.notify_all();
+    }
+
+    void run()
+    {
+        std::unique_lock<std::mutex> l (lock);
+        for (;;)
+        {
+            auto until = Clock::now() + std::chrono::hours (1);
+            if (!controlFile.empty())
+                until = Clock::now() + std::chrono::milliseconds (50);
+            if (!events.empty())
+                until = std::min (until, events.begin()->first.first);
+            wake.wait_until (l, until);
+
+            while (!events.empty() && events.begin()->first.first <= Clock::now())
+            {
+                auto action = std::move (events.begin()->second);
+                events.erase (events.begin());
+                action();
+            }
+            if (!controlFile.empty())
+                readCommands();
+        }
+    }
+
+    void readCommands()
+    {
+        std::ifstream in (controlFile);
+        if (!in)
+            return;
+        std::string line;
+        std::vector<std::string> commands;
+        while (std::getline (in, line))
+            commands.push_back (line);
+        in.close();
+        ::unlink (controlFile.c_str());
+
+        for (const auto& command : commands)
+        {
+            std::istringstream words (command);
+            std::string verb;
+            int count = 1;
+            words >> verb >> count;
+            std::shared_ptr<Device> controller;
+            for (const auto& d : devices)
+                if (d->controller != nullptr && controller == nullptr)
+                    controller = d;
+
+            if (verb == "plug")
+                attachLocked (true, settings.firmwareVersion, {});
+            else if (verb == "unplug" && controller != nullptr)
+                detachLocked (controller);
+            else if (verb == "reset" && controller != nullptr)
+            {
+                const auto path = controller->path;
+                const int firmware = controller->firmware;
+                detachLocked (controller);
+                schedule (resetAwayMs, [this, path, firmware] { attachLocked (true, firmware, path); });
+            }
+            else if (verb == "interrupt" && controller != nullptr)
+                controller->interrupt = true;
+            else if (verb == "failenum")
+                failingEnumerations = count;
+            traceLine ("CONTROL " + command);
+        }
+    }
+
+    SimSettings settings;
+    std::string folder, controlFile;
+    bool denied = false;
+    std::vector<std::shared_ptr<Device>> devices;     // attached, in node order
+    std::vector<std::shared_ptr<Device>> everyDevice; // for counting handles
+    std::map<std::string, int> openCount;
+    int reportCount = 0;
+    int failingEnumerations = 0;
+    std::vector<std::string> traceLines;
+    std::FILE* traceFile = nullptr;
+
+    std::condition_variable wake;
+    std::map<std::pair<Clock::time_point, std::uint64_t>, std::function<void()>> events;
+    std::uint64_t nextOrder = 0;
+    std::thread thread;
+};
+
+//==============================================================================
+void EmuControl::reset()
+{
+    Bus::get().reset();
+}
+
+std::string EmuControl::plugController (int firmwareVersion, const std::string& path)
+{
+    return Bus::get().attach (true, firmwareVersion, path);
+}
+
+std::string EmuControl::plugForeignDevice()
+{
+    return Bus::get().attach (false, 0, {});
+}
+
+bool EmuControl::unplug (const std::string& path)
+{
+    return Bus::get().detachPath (path);
+}
+
+std::vector<std::string> EmuControl::attached()
+{
+    return Bus::get().attached();
+}
+
+bool EmuControl::replug (const std::string& path)
+{
+    return Bus::get().replug (path);
+}
+
+void EmuControl::setDenied (const std::string& path, bool denied)
+{
+    Bus::get().withDevice (path,
+                           [denied] (Device& d)
+                           {
+                               d.denied = denied;
+                               ::chmod (d.path.c_str(), denied ? 0 : 0600);
+                           });
+}
+
+void EmuControl::failWritesOnOpenHandles (const std::string& path)
+{
+    Bus::get().withDevice (path,
+                           [] (Device& d)
+                           {
+                               for (auto* h : d.handles)
+                                   h->writesFail = true;
+                           });
+}
+
+void EmuControl::interruptNextRead (const std::string& path)
+{
+    Bus::get().withDevice (path, [] (Device& d) { d.interrupt = true; });
+}
+
+void EmuControl::failEnumerations (int count)
+{
+    Bus::get().failEnumerations (count);
+}
+
+void EmuControl::setDelayMs (int milliseconds)
+{
+    Bus::get().change ([=] (SimSettings& s) { s.delayMs = milliseconds; });
+}
+
+void EmuControl::setSilentAt (int report)
+{
+    Bus::get().change ([=] (SimSettings& s) { s.silentAt = report; });
+}
+
+void EmuControl::setCodeAt (int report, int code)
+{
+    Bus::get().change (
+        [=] (SimSettings& s)
+        {
+            s.codeAtReport = report;
+            s.codeAtValue = code;
+        });
+}
+
+std::vector<std::string> EmuControl::traceLines()
+{
+    return Bus::get().trace();
+}
+
+std::vector<klvsim::SectionReceived> EmuControl::received (const std::string& path)
+{
+    return Bus::get().received (path);
+}
+
+int EmuControl::opens (const std::string& path)
+{
+    return Bus::get().opens (path);
+}
+
+int EmuControl::openHandles()
+{
+    return Bus::get().openHandles();
+}
+
+int EmuControl::concurrentUses()
+{
+    return Bus::get().concurrent;
+}
+} // namespace klvemu
+
+//==============================================================================
+// hidapi's functions, as the bridges call them.
+using klvemu::Bus;
+
+extern "C"
+{
+    int hid_init (void)
+    {
+        Bus::get();
+        return 0;
+    }
+
+    int hid_exit (void)
+    {
+        return 0;
+    }
+
+    hid_device_info* hid_enumerate (unsigned short, unsigned short)
+    {
+        return Bus::get().enumerate();
+    }
+
+    void hid_free_enumeration (hid_device_info* devices)
+    {
+        while (devices != nullptr)
+        {
+            auto* next = devices->next;
+            std::free (devices->path);
+            std::free (devices->serial_number);
+            std::free (devices->manufacturer_string);
+            std::free (devices->product_string);
+            std::free (devices);
+            devices = next;
+        }
+    }
+
+    hid_device* hid_open_path (const char* path)
+    {
+        return Bus::get().open (path);
+    }
+
+    void hid_close (hid_device* device)
+    {
+        if (device == nullptr)
+            return;
+        Bus::get().close (device);
+        delete device;
+    }
+
+    int hid_write (hid_device* device, const unsigned char* data, size_t length)
+    {
+        return device != nullptr ? Bus::get().write (device, data, length) : -1;
+    }
+
+    int hid_read_timeout (hid_device* device, unsigned char* data, size_t length, int milliseconds)
+    {
+        return device != nullptr && data != nullptr ? Bus::get().read (device, data, length, milliseconds) : -1;
+    }
+
+    int hid_read (hid_device* device, unsigned char* data, size_t length)
+    {
+        return hid_read_timeout (device, data, length, -1);
+    }
+}
