@@ -115,3 +115,32 @@ quit_with()
     wait_for_exit "$PID" 1 || fail "program still running a second after the last button"
     [ "$EXIT_CODE" = 0 ] || fail "program exited with $EXIT_CODE"
 }
+
+# Starts the program for real controllers (build/bin: the hidapi bridge) from
+# a folder of its own with the demo's update file, with the emulated HID bus
+# preloaded in hidapi's place; sets PID, WIN, TRACE and CONTROL (a file whose
+# lines the emulator takes as commands: unplug, plug, reset, interrupt).
+start_real()
+{
+    REAL_DIR=$(mktemp -d)
+    cp "$KLV_BIN_DIR/KLVUpdateProgram" "$KLV_BIN_DIR/libhidbridge.so" "$KLV_BUILD_DIR/demo/KLV-R4_UP.upd" \
+        "$REAL_DIR/" || fail "cannot copy the program"
+    cd "$REAL_DIR" || fail "no folder"
+    TRACE=$(mktemp)
+    CONTROL="$REAL_DIR/control"
+    env LANG=en_US.UTF-8 LC_ALL= LC_MESSAGES= KLV_SIM_TRACE="$TRACE" KLV_EMU_CONTROL="$CONTROL" \
+        KLV_EMU_DIR="$REAL_DIR/dev" LD_PRELOAD="$KLV_BUILD_DIR/tests/libklvhidemu.so" "$@" \
+        ./KLVUpdateProgram 2> "$REAL_DIR/stderr" &
+    PID=$!
+    STARTED+=" $PID"
+    trap 'kill -9 $STARTED 2> /dev/null; rm -rf "$TRACE" "$REAL_DIR"' EXIT
+    WIN=$(wait_for_window "Updater Program") || fail "no window"
+    sleep 0.5
+}
+
+# Tells the emulated HID bus of start_real to do something; waits until it has.
+emulator_do()
+{
+    echo "$1" > "$CONTROL"
+    wait_until 5 trace_has "^CONTROL $1" || fail "the emulator did not take '$1'"
+}
