@@ -362,7 +362,24 @@ private:
         else
         {
             char name[] = "/tmp/klv-hidemu-XXXXXX";
-            folder = ::mkdtemp (name) != nullptr ? name : "/tmp";
+            if (::mkdtemp (name) != nullptr)
+            {
+                folder = name;
+                // A folder of its own: its nodes go with it when the process ends.
+                static std::string made;
+                made = folder;
+                std::atexit (
+                    []
+                    {
+                        for (int i = 0; i < 64; ++i)
+                            ::unlink ((made + "/hidraw" + std::to_string (i)).c_str());
+                        ::rmdir (made.c_str());
+                    });
+            }
+            else
+            {
+                folder = "/tmp";
+            }
         }
         if (const char* control = std::getenv ("KLV_EMU_CONTROL"))
             controlFile = control;

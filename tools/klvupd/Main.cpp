@@ -3,6 +3,7 @@
 
 #include "BuildCommand.h"
 #include "CommandLine.h"
+#include "DevicesCommand.h"
 #include "InspectCommand.h"
 
 #include <cstdio>
@@ -12,9 +13,11 @@ namespace
 const char* const usage = "Usage:\n"
                           "  klvupd inspect [--json] FILE\n"
                           "  klvupd build -o FILE --version NNN [--section N:MARK:PATH]...\n"
+                          "  klvupd devices\n"
                           "  klvupd COMMAND --help\n"
                           "\n"
-                          "Inspects or builds a KLV-R4 update file (KLV-R4_UP.upd).\n"
+                          "Inspects or builds a KLV-R4 update file (KLV-R4_UP.upd), or lists the HID\n"
+                          "devices the device bridge beside klvupd sees.\n"
                           "Exit codes: 0 valid / written, 1 invalid update file, 2 usage error,\n"
                           "unreadable file or refusal to write.\n";
 } // namespace
@@ -43,6 +46,9 @@ int main (int argc, char** argv)
 
     if (command == "build")
         return BuildCommand::run (args);
+
+    if (command == "devices")
+        return DevicesCommand::run (args);
 
     std::fprintf (stderr, "klvupd: unknown command '%s'\n\n%s", command.c_str(), usage);
     return CommandLine::exitError;

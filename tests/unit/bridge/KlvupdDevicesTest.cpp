@@ -1,0 +1,69 @@
+// klvupd devices: the tool beside the real bridge (build/bin) tells what the
+// bridge sees, over the emulated HID bus preloaded in hidapi's place.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace
+{
+struct Run
+{
+    std::string output;
+    int status = -1;
+};
+
+Run devices (const std::string& environment)
+{
+    const std::string command = "env " + environment + " LD_PRELOAD=" KLV_TEST_BIN_DIR
+                                "/../tests/libklvhidemu.so " KLV_TEST_BIN_DIR "/klvupd devices 2>&1";
+    Run run;
+    if (auto* pipe = ::popen (command.c_str(), "r"))
+    {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread (buffer, 1, sizeof (buffer), pipe)) > 0)
+            run.output.append (buffer, n);
+        run.status = ::pclose (pipe);
+    }
+    return run;
+}
+
+bool has (const std::string& text, const std::string& part)
+{
+    return text.find (part) != std::string::npos;
+}
+} // namespace
+
+TEST (KlvupdDevices, TellsWhatTheBridgeBesideItSees)
+{
+    const struct
+    {
+        const char* name;
+        const char* environment;
+        std::vector<std::string> said;
+        std::vector<std::string> notSaid;
+    } cases[] = {
+        {"no device", "KLV_SIM_CONNECTED=0", {"No HID device found.", "No KLV-R4 the program can use."}, {"ready"}},
+        {"a controller and a keyboard",
+         "KLV_SIM_FOREIGN=1 KLV_SIM_FIRMWARE=102",
+         {"USB Keyboard", "not a KLV-R4: never opened", "KLV-R4", "0x0102", "1.02", "ready"},
+         {"No KLV-R4"}},
+        {"no access rule",
+         "KLV_EMU_DENIED=1",
+         {"1.00", "cannot be used: permission denied", "70-klv-r4.rules", "No KLV-R4 the program can use."},
+         {"ready"}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto run = devices (c.environment);
+        EXPECT_EQ (run.status, 0) << run.output;
+        EXPECT_TRUE (has (run.output, "Device bridge: " KLV_TEST_BIN_DIR "/libhidbridge.so")) << run.output;
+        for (const auto& s : c.said)
+            EXPECT_TRUE (has (run.output, s)) << s << " in\n" << run.output;
+        for (const auto& s : c.notSaid)
+            EXPECT_FALSE (has (run.output, s)) << s << " in\n" << run.output;
+    }
+}
