@@ -102,8 +102,12 @@ if unshare --mount --propagation private true 2> /dev/null; then
 set -u
 program="$1" other="$2"
 mount -t tmpfs -o mode=1777 tmpfs /var/tmp || { echo "note: /var/tmp could not be replaced; the held lock was not tried" >&2; exit 0; }
-setpriv --reuid="$other" --regid="$other" --clear-groups \
-    flock --no-fork /var/tmp/juceAppLock_KLVUpdateProgram sleep 30 > /dev/null 2>&1 &
+# JUCE's lock is a POSIX record lock (fcntl), which lockf takes.
+setpriv --reuid="$other" --regid="$other" --clear-groups /usr/bin/python3 -c "
+import fcntl, os, time
+fd = os.open('/var/tmp/juceAppLock_KLVUpdateProgram', os.O_RDWR | os.O_CREAT, 0o644)
+fcntl.lockf(fd, fcntl.LOCK_EX)
+time.sleep(30)" > /dev/null 2>&1 &
 holder=$!
 sleep 0.5
 "$program" &
