@@ -12,11 +12,30 @@ Application::Application() = default;
 
 Application::~Application() = default;
 
-void Application::initialise (const juce::String&)
+void Application::initialise (const juce::String& commandLine)
 {
-    // JUCE holds the single-instance lock by now, so this process is the one
-    // that later starts must reach.
-    platform::SingleInstance::listen (applicationName);
+    // Later starts are heard on a thread of the platform layer; the window is
+    // raised on the message thread.
+    singleInstance = std::make_unique<platform::SingleInstance> (
+        applicationName,
+        [] (const juce::String& otherCommandLine)
+        {
+            juce::MessageManager::callAsync (
+                [otherCommandLine]
+                {
+                    if (auto* app = juce::JUCEApplicationBase::getInstance())
+                        app->anotherInstanceStarted (otherCommandLine);
+                });
+        });
+
+    if (singleInstance->claim (commandLine) == platform::SingleInstance::Start::another)
+    {
+        // The user's running instance has this start's command line: end
+        // with exit code 0 and no window.
+        quit();
+        return;
+    }
+
     mainWindow = std::make_unique<MainWindow>();
 
 #if JUCE_WINDOWS
@@ -26,7 +45,8 @@ void Application::initialise (const juce::String&)
 
 void Application::shutdown()
 {
-    platform::SingleInstance::stopListening();
+    // Nothing waits here for a client of the instance socket.
+    singleInstance = nullptr;
     mainWindow = nullptr;
 }
 
@@ -44,10 +64,9 @@ bool Application::moreThanOneInstanceAllowed()
 {
     AllowSetForegroundWindow (ASFW_ANY);
 
-    // Where the framework cannot tell a running instance about this start,
-    // the platform layer does it before JUCE's lock refuses this process.
-    platform::SingleInstance::notifyRunningInstance (applicationName, getCommandLineParameters());
-    return false;
+    // Where the platform layer keeps the single-instance rule itself (per
+    // user), JUCE's lock, shared by all users, must not be taken at all.
+    return !platform::SingleInstance::frameworkLockIsTheRule();
 }
 
 void Application::anotherInstanceStarted (const juce::String&)

@@ -4,6 +4,11 @@
 
 class MainWindow;
 
+namespace platform
+{
+class SingleInstance;
+}
+
 // The application object JUCE drives: a single instance, one main window.
 // Everything here runs on the message thread.
 class Application : public juce::JUCEApplication
@@ -24,6 +29,7 @@ public:
     static constexpr const char* applicationVersion = "0.0.0.1";
 
 private:
+    std::unique_ptr<platform::SingleInstance> singleInstance;
     std::unique_ptr<MainWindow> mainWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Application)

@@ -2,26 +2,48 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+#include <memory>
+
 namespace platform
 {
-// Tells the running instance that the program was started again.
+// The rule that a user runs one copy of the program: a later start hands its
+// command line to the running instance and ends.
 //
-// JUCE's own lock keeps a second process from starting; on Windows JUCE also
-// tells the running instance, which then gets anotherInstanceStarted. On
-// Linux JUCE takes the lock but tells nobody, so this layer carries the
-// command line over a per-user local socket instead. On Windows all three
-// calls do nothing.
-struct SingleInstance
+// On Windows JUCE's own lock is the rule, and JUCE tells the running
+// instance itself; this class then leaves everything to it. On Linux JUCE's
+// lock is one file in /var/tmp for every user, so the rule is kept here per
+// user instead: a lock and a local socket in a folder only the user can
+// enter.
+class SingleInstance
 {
-    // Called by the instance that holds the lock: accept later starts'
-    // command lines and pass each to anotherInstanceStarted on the message
-    // thread.
-    static void listen (const juce::String& appName);
-    static void stopListening();
+public:
+    // Called on the listening thread with each later start's command line.
+    using Handler = std::function<void (const juce::String& commandLine)>;
 
-    // Called by every starting process before the lock is tried: if another
-    // instance listens, hand it this start's command line. Returns true when
-    // one was reached.
-    static bool notifyRunningInstance (const juce::String& appName, const juce::String& commandLine);
+    SingleInstance (const juce::String& appName, Handler onAnotherStart);
+
+    // Stops listening at once, whatever a client is doing, and frees the rule
+    // for the next start.
+    ~SingleInstance();
+
+    // True where JUCE's own lock is the rule (Windows); elsewhere JUCE's lock
+    // must stay unused.
+    static bool frameworkLockIsTheRule();
+
+    enum class Start
+    {
+        first,     // this process holds the rule and hears later starts
+        unguarded, // no private folder could be had: this process runs on its own
+        another    // the user's running instance was told; this process ends
+    };
+
+    Start claim (const juce::String& commandLine);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SingleInstance)
 };
 } // namespace platform

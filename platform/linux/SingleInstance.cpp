@@ -1,191 +1,258 @@
 #include "platform/SingleInstance.h"
 
-#include <juce_events/juce_events.h>
+#include "platform/linux/InstanceMessage.h"
+#include "platform/linux/PrivateFolder.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <thread>
 
 namespace platform
 {
 namespace
 {
-    constexpr size_t maxMessageBytes = 64 * 1024;
+    // How long a later start keeps trying to reach the running instance (which
+    // may still be setting up its socket) before it gives up and ends.
+    constexpr int handOverMs = 1500;
+    constexpr int retryMs = 20;
 
-    // A folder only this user can enter: $XDG_RUNTIME_DIR when it is ours,
-    // else a private folder in /tmp that we create or verify.
-    juce::String socketPath (const juce::String& appName)
+    bool makeAddress (const juce::String& path, sockaddr_un& address)
     {
-        const auto uid = getuid();
-        struct stat st
-        {
-        };
-
-        if (const char* runtime = getenv ("XDG_RUNTIME_DIR"))
-            if (*runtime != 0 && lstat (runtime, &st) == 0 && S_ISDIR (st.st_mode) && st.st_uid == uid &&
-                (st.st_mode & 077) == 0)
-                return juce::String (runtime) + "/" + appName + ".sock";
-
-        const auto dir = "/tmp/" + appName + "-" + juce::String ((int) uid);
-        if (mkdir (dir.toRawUTF8(), 0700) != 0 && errno != EEXIST)
-            return {};
-
-        if (lstat (dir.toRawUTF8(), &st) != 0 || !S_ISDIR (st.st_mode) || st.st_uid != uid ||
-            (st.st_mode & 077) != 0)
-            return {}; // someone else's folder: never talk through it
-
-        return dir + "/instance.sock";
-    }
-
-    bool makeAddress (const juce::String& path, sockaddr_un& addr)
-    {
-        addr = {};
-        addr.sun_family = AF_UNIX;
-        const auto bytes = path.toRawUTF8();
-        if (path.isEmpty() || strlen (bytes) >= sizeof (addr.sun_path))
+        address = {};
+        address.sun_family = AF_UNIX;
+        const auto* bytes = path.toRawUTF8();
+        if (strlen (bytes) >= sizeof (address.sun_path))
             return false;
-        strcpy (addr.sun_path, bytes);
+        strcpy (address.sun_path, bytes);
         return true;
     }
 
-    bool peerIsThisUser (int fd)
+    bool peerIsThisUser (int socket)
     {
-        ucred cred{};
-        socklen_t len = sizeof (cred);
-        return getsockopt (fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid();
+        ucred credentials{};
+        socklen_t length = sizeof (credentials);
+        return getsockopt (socket, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
+               credentials.uid == getuid();
     }
 
-    juce::String readMessage (int fd)
+    void closeIfOpen (int& fd)
     {
-        timeval timeout{1, 0};
-        setsockopt (fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof (timeout));
-
-        juce::MemoryBlock data;
-        char buffer[4096];
-        while (data.getSize() < maxMessageBytes)
-        {
-            const auto n = read (fd, buffer, sizeof (buffer));
-            if (n <= 0)
-                break;
-            data.append (buffer, (size_t) juce::jmin ((size_t) n, maxMessageBytes - data.getSize()));
-        }
-        return juce::String::fromUTF8 (static_cast<const char*> (data.getData()), (int) data.getSize());
+        if (fd >= 0)
+            close (fd);
+        fd = -1;
     }
-
-    struct Listener
-    {
-        int fd = -1;
-        juce::String path, appName;
-        std::atomic<bool> stopping{false};
-        std::thread thread;
-
-        void run()
-        {
-            while (!stopping)
-            {
-                pollfd p{fd, POLLIN, 0};
-                if (poll (&p, 1, 100) <= 0)
-                    continue;
-
-                const int client = accept (fd, nullptr, nullptr);
-                if (client < 0)
-                    continue;
-
-                if (peerIsThisUser (client))
-                {
-                    const auto message = readMessage (client);
-                    const auto prefix = appName + "\n";
-                    if (message.startsWith (prefix))
-                    {
-                        const auto commandLine = message.substring (prefix.length());
-                        juce::MessageManager::callAsync (
-                            [commandLine]
-                            {
-                                if (auto* app = juce::JUCEApplicationBase::getInstance())
-                                    app->anotherInstanceStarted (commandLine);
-                            });
-                    }
-                }
-                close (client);
-            }
-        }
-    };
-
-    std::unique_ptr<Listener> listener;
 } // namespace
 
-void SingleInstance::listen (const juce::String& appName)
+struct SingleInstance::Impl
 {
-    stopListening();
+    juce::String appName;
+    Handler handler;
+    PrivateFolder folder;
+    int lockFd = -1, listenFd = -1, wakeFd = -1;
+    std::thread listener;
 
-    auto l = std::make_unique<Listener>();
-    l->appName = appName;
-    l->path = socketPath (appName);
+    juce::String lockName() const { return appName + ".lock"; }
+    juce::String socketName() const { return appName + ".sock"; }
 
-    sockaddr_un addr;
-    if (!makeAddress (l->path, addr))
-        return;
-
-    l->fd = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (l->fd < 0)
-        return;
-
-    // This process holds the instance lock, so a socket file still there was
-    // left by an instance that was killed.
-    unlink (addr.sun_path);
-
-    const auto oldMask = umask (077);
-    const bool bound = bind (l->fd, reinterpret_cast<sockaddr*> (&addr), sizeof (addr)) == 0;
-    umask (oldMask);
-
-    if (!bound || ::listen (l->fd, 4) != 0)
+    enum class Lock
     {
-        close (l->fd);
-        return;
+        taken,
+        held,
+        failed
+    };
+
+    // flock belongs to the open file, so it goes with the process however
+    // that ends; the file itself stays, as removing it would let two starts
+    // lock two different files.
+    Lock takeLock()
+    {
+        const int fd = openat (folder.descriptor(), lockName().toRawUTF8(),
+                               O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return Lock::failed;
+
+        struct stat st
+        {
+        };
+        if (fstat (fd, &st) != 0 || !S_ISREG (st.st_mode) || st.st_uid != getuid())
+        {
+            close (fd);
+            return Lock::failed;
+        }
+
+        if (flock (fd, LOCK_EX | LOCK_NB) != 0)
+        {
+            const bool held = errno == EWOULDBLOCK;
+            close (fd);
+            return held ? Lock::held : Lock::failed;
+        }
+
+        lockFd = fd;
+        return Lock::taken;
     }
 
-    l->thread = std::thread ([raw = l.get()] { raw->run(); });
-    listener = std::move (l);
-}
-
-void SingleInstance::stopListening()
-{
-    if (listener == nullptr)
-        return;
-
-    listener->stopping = true;
-    listener->thread.join();
-    close (listener->fd);
-    unlink (listener->path.toRawUTF8());
-    listener = nullptr;
-}
-
-bool SingleInstance::notifyRunningInstance (const juce::String& appName, const juce::String& commandLine)
-{
-    sockaddr_un addr;
-    if (!makeAddress (socketPath (appName), addr))
-        return false;
-
-    const int fd = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-
-    timeval timeout{1, 0};
-    setsockopt (fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof (timeout));
-
-    bool sent = false;
-    if (connect (fd, reinterpret_cast<sockaddr*> (&addr), sizeof (addr)) == 0)
+    // Called with the lock held: a socket file still there was left by an
+    // instance that was killed.
+    void startListening()
     {
-        const auto message = (appName + "\n" + commandLine).toStdString();
-        sent = write (fd, message.data(), message.size()) == (ssize_t) message.size();
+        sockaddr_un address;
+        if (!makeAddress (folder.entryPath (socketName()), address))
+            return;
+
+        unlinkat (folder.descriptor(), socketName().toRawUTF8(), 0);
+
+        listenFd = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        wakeFd = eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (listenFd < 0 || wakeFd < 0 ||
+            bind (listenFd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0 ||
+            ::listen (listenFd, 8) != 0)
+        {
+            closeIfOpen (listenFd);
+            closeIfOpen (wakeFd);
+            return;
+        }
+
+        listener = std::thread ([this] { listen(); });
     }
-    close (fd);
-    return sent;
+
+    // Sleeps in poll until a start connects or the program ends; never wakes
+    // up on its own.
+    void listen()
+    {
+        for (;;)
+        {
+            pollfd fds[2] = {{listenFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+            if (poll (fds, 2, -1) < 0)
+            {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            if (fds[1].revents != 0)
+                return;
+
+            const int client = accept4 (listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (client < 0)
+                continue;
+
+            juce::MemoryBlock bytes;
+            auto received = InstanceMessage::Received::refused;
+            if (peerIsThisUser (client))
+                received = InstanceMessage::receive (client, wakeFd, InstanceMessage::deadlineMs, bytes);
+            close (client);
+
+            if (received == InstanceMessage::Received::woken)
+                return;
+
+            juce::String commandLine;
+            if (received == InstanceMessage::Received::message &&
+                InstanceMessage::decode (bytes, appName, commandLine) && handler != nullptr)
+                handler (commandLine);
+        }
+    }
+
+    bool handOver (const std::string& message, int timeLimitMs)
+    {
+        sockaddr_un address;
+        if (!makeAddress (folder.entryPath (socketName()), address))
+            return false;
+
+        const int fd = socket (AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+
+        // A full backlog answers EAGAIN: try again later, like a refusal.
+        const bool sent = connect (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0 &&
+                          peerIsThisUser (fd) && InstanceMessage::send (fd, message, timeLimitMs);
+        close (fd);
+        return sent;
+    }
+
+    void stop()
+    {
+        if (listener.joinable())
+        {
+            const uint64_t one = 1;
+            [[maybe_unused]] const auto written = write (wakeFd, &one, sizeof (one));
+            listener.join();
+        }
+
+        if (listenFd >= 0)
+            unlinkat (folder.descriptor(), socketName().toRawUTF8(), 0);
+        closeIfOpen (listenFd);
+        closeIfOpen (wakeFd);
+        closeIfOpen (lockFd); // frees the rule for the next start
+    }
+};
+
+SingleInstance::SingleInstance (const juce::String& appName, Handler onAnotherStart)
+    : impl (std::make_unique<Impl>())
+{
+    impl->appName = appName;
+    impl->handler = std::move (onAnotherStart);
+}
+
+SingleInstance::~SingleInstance()
+{
+    impl->stop();
+}
+
+bool SingleInstance::frameworkLockIsTheRule()
+{
+    return false;
+}
+
+SingleInstance::Start SingleInstance::claim (const juce::String& commandLine)
+{
+    using Clock = std::chrono::steady_clock;
+
+    impl->folder = PrivateFolder::find (getenv ("XDG_RUNTIME_DIR"), "/tmp", impl->appName);
+    if (!impl->folder.isValid())
+    {
+        fprintf (stderr,
+                 "%s: %s is not a private folder of this user; starting without the single-instance check\n",
+                 impl->appName.toRawUTF8(), impl->folder.getPath().toRawUTF8());
+        return Start::unguarded;
+    }
+
+    const auto message = InstanceMessage::encode (impl->appName, commandLine);
+    const auto deadline = Clock::now() + std::chrono::milliseconds (handOverMs);
+
+    // Whoever holds the lock is the running instance; between its taking the
+    // lock and its listening, or while it ends, a start may reach nobody, so
+    // both are tried again until the deadline.
+    for (;;)
+    {
+        switch (impl->takeLock())
+        {
+            case Impl::Lock::taken:
+                impl->startListening();
+                return Start::first;
+            case Impl::Lock::failed:
+                return Start::unguarded;
+            case Impl::Lock::held:
+                break;
+        }
+
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
+        if (left <= 0)
+            return Start::another; // it runs but does not answer: it keeps the rule
+
+        if (impl->handOver (message, (int) left))
+            return Start::another;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (retryMs));
+    }
 }
 } // namespace platform

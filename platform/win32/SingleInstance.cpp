@@ -1,12 +1,23 @@
 #include "platform/SingleInstance.h"
 
-// JUCE's Windows single-instance path already tells the running instance.
+// JUCE's Windows single-instance path keeps the rule and tells the running
+// instance itself.
 namespace platform
 {
-void SingleInstance::listen (const juce::String&) {}
-void SingleInstance::stopListening() {}
-bool SingleInstance::notifyRunningInstance (const juce::String&, const juce::String&)
+struct SingleInstance::Impl
 {
-    return false;
+};
+
+SingleInstance::SingleInstance (const juce::String&, Handler) {}
+SingleInstance::~SingleInstance() = default;
+
+bool SingleInstance::frameworkLockIsTheRule()
+{
+    return true;
+}
+
+SingleInstance::Start SingleInstance::claim (const juce::String&)
+{
+    return Start::first;
 }
 } // namespace platform

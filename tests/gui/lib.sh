@@ -34,15 +34,24 @@ window_geometry()
         END { print x, y, w, h }'
 }
 
-# Waits for a child process to end within a time limit; sets EXIT_CODE.
+# Milliseconds on the wall clock.
+now_ms()
+{
+    local t=${EPOCHREALTIME/[.,]/}
+    echo $((t / 1000))
+}
+
+# Waits for a child process to end within a time limit in seconds (fractions
+# allowed), measured to the millisecond; sets EXIT_CODE.
 # Not for use in $(...): only this shell can wait for its own children.
 wait_for_exit()
 {
-    local pid="$1" timeout="$2"
-    local end=$((SECONDS + timeout))
+    local pid="$1" limit_ms
+    limit_ms=$(awk -v s="$2" 'BEGIN { printf "%d", s * 1000 }')
+    local end=$(($(now_ms) + limit_ms))
     while kill -0 "$pid" 2> /dev/null; do
-        [ $SECONDS -ge $end ] && return 1
-        sleep 0.05
+        [ "$(now_ms)" -ge $end ] && return 1
+        sleep 0.01
     done
     wait "$pid"
     EXIT_CODE=$?
@@ -108,10 +117,13 @@ start_demo()
     sleep 0.5
 }
 
-# Clicks the button that ends the program and expects exit code 0 within a second.
+# Clicks the button that ends the program and expects exit code 0 within a
+# second of the button's release (a button acts on release).
 quit_with()
 {
-    click_at "$WIN" "$@"
+    xdotool mousemove --window "$WIN" "$1" "$2" mousedown 1
+    sleep 0.1
+    xdotool mouseup 1
     wait_for_exit "$PID" 1 || fail "program still running a second after the last button"
     [ "$EXIT_CODE" = 0 ] || fail "program exited with $EXIT_CODE"
 }
