@@ -156,3 +156,20 @@ emulator_do()
     echo "$1" > "$CONTROL"
     wait_until 5 trace_has "^CONTROL $1" || fail "the emulator did not take '$1'"
 }
+
+# With a program started to leave at report 20 (KLV_SIM_UNPLUG_AFTER=20):
+# OK, Start, and the Failed screen about ten seconds after the controller
+# left, with the first 20 reports as the update file prescribes.
+expect_failed_after_unplug_at_20()
+{
+    click_at "$WIN" $RIGHT_BUTTON
+    sleep 0.3
+    click_at "$WIN" $RIGHT_BUTTON # Start
+    wait_until 10 trace_has "^UNPLUG" || fail "the controller never left"
+    local unplugged=$SECONDS elapsed
+    wait_until 20 icon_visible "$WIN" || fail "no Failed screen"
+    elapsed=$((SECONDS - unplugged))
+    [ $elapsed -ge 8 ] && [ $elapsed -le 13 ] || fail "Failed after ${elapsed} s, expected about 10"
+    python3 "$(dirname "${BASH_SOURCE[0]}")/check_trace.py" KLV-R4_UP.upd "$TRACE" 100 --failed-after 20 \
+        || fail "trace differs"
+}

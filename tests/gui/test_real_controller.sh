@@ -30,14 +30,6 @@ quit_with $RIGHT_BUTTON
 # Unplugged during a section: Failed about ten seconds later, as with the
 # simulated controller.
 start_real KLV_SIM_DELAY_MS=1 KLV_SIM_UNPLUG_AFTER=20
-click_at "$WIN" $RIGHT_BUTTON
-sleep 0.3
-click_at "$WIN" $RIGHT_BUTTON # Start
-wait_until 10 trace_has "^UNPLUG" || fail "the controller never left"
-unplugged=$SECONDS
-wait_until 20 icon_visible "$WIN" || fail "no Failed screen"
-elapsed=$((SECONDS - unplugged))
-[ $elapsed -ge 8 ] && [ $elapsed -le 13 ] || fail "Failed after ${elapsed} s, expected about 10"
-python3 "$(dirname "$0")/check_trace.py" KLV-R4_UP.upd "$TRACE" 100 --failed-after 20 || fail "trace differs"
+expect_failed_after_unplug_at_20
 quit_with $RIGHT_BUTTON
 echo PASS
