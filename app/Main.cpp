@@ -1,5 +1,7 @@
 #include "app/Application.h"
 
+#include <cstdio>
+
 // The process entry: one Application handed to JUCE's application entry,
 // whose result is the process's exit code.
 static juce::JUCEApplicationBase* createApplication()
@@ -11,6 +13,22 @@ static juce::JUCEApplicationBase* createApplication()
 // from the system.
 JUCE_MAIN_FUNCTION
 {
+    // Held for the whole run, so JUCE opens the display once: the
+    // application entry below shares it.
+    const juce::ScopedJuceInitialiser_GUI gui;
+
+    // Without a display JUCE cannot make a window at all; say why instead of
+    // failing in the first window call, and before the single-instance lock
+    // is taken by a process that could never show anything.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        std::fprintf (stderr,
+                      "%s: cannot open a display: this program needs a graphical desktop "
+                      "(on Linux, check that DISPLAY names a running X server)\n",
+                      Application::applicationName);
+        return 1;
+    }
+
     juce::JUCEApplicationBase::createInstance = &createApplication;
     return juce::JUCEApplicationBase::main (JUCE_MAIN_FUNCTION_ARGS);
 }

@@ -21,6 +21,10 @@ MainWindow::MainWindow() : juce::ResizableWindow ("KLVUpdateProgram", true)
     // Re-created with the native title bar: the former frame becomes client
     // area, so the controller ends up laid out at 406 x 156.
     setUsingNativeTitleBar (true);
+
+    // Centred once more, frame included, when the window manager has framed
+    // it: centreWithSize above could only centre the client area.
+    centring = std::make_unique<WindowCentring> (*this);
 }
 
 MainWindow::~MainWindow()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/WindowCentring.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class MainComponent;
@@ -17,6 +19,7 @@ public:
 
 private:
     MainComponent* mainComponent = nullptr; // owned by the window as its content
+    std::unique_ptr<WindowCentring> centring;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };

@@ -61,6 +61,13 @@ juce::Font LangLookAndFeel::fontForName (const juce::Font& font, const juce::Str
     return result;
 }
 
+juce::PopupMenu::Options LangLookAndFeel::getOptionsForComboBoxPopupMenu (juce::ComboBox& box,
+                                                                          juce::Label& label)
+{
+    return juce::LookAndFeel_V2::getOptionsForComboBoxPopupMenu (box, label)
+        .withStandardItemHeight (box.getHeight());
+}
+
 juce::Font LangLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 {
     return fontForName (juce::LookAndFeel_V2::getComboBoxFont (box), box.getText());

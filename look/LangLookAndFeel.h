@@ -5,8 +5,8 @@
 // The look of the language list: draws each popup item with a dark navy bar
 // under the highlighted one, and each language name with its own language's
 // glyphs whatever the current language is, in the list and in the closed
-// box. Everything else is JUCE's classic look. Message thread (it sets the process-wide fallback font name
-// while it draws an item, and restores it).
+// box. Everything else is JUCE's classic look. Message thread (it sets the
+// process-wide fallback font name while it draws an item, and restores it).
 class LangLookAndFeel : public juce::LookAndFeel_V2
 {
 public:
@@ -17,6 +17,11 @@ public:
                             bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
                             const juce::String& text, const juce::String& shortcutKeyText,
                             const juce::Drawable* icon, const juce::Colour* textColour) override;
+
+    // The open list's items are as high as the box itself; JUCE's classic
+    // look makes them as high as the box's text label, 2 pixels lower.
+    juce::PopupMenu::Options getOptionsForComboBoxPopupMenu (juce::ComboBox& box,
+                                                             juce::Label& label) override;
 
     // The closed box shows the selected name like the list does. The box
     // takes this font when it lays out its text (ComboBox::resized).

@@ -15,6 +15,8 @@ packages=(
     libhidapi-dev
     # tests
     googletest libgtest-dev xvfb openbox xdotool x11-utils imagemagick python3
+    # the idle benchmark's first-frame timer (X DAMAGE)
+    libxdamage-dev
     # sanitizers and fuzzing
     clang libclang-rt-14-dev
     # every glibc locale, so all twelve languages can be offered

@@ -1,5 +1,8 @@
 #include "platform/Fonts.h"
 
+#include <map>
+
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,38 +13,128 @@ namespace
     constexpr int anyLanguage = -1;
     constexpr int traditionalChineseIndex = 9;
 
-    // Each font name of the language table, and the installed families that
-    // can stand in for it, best first. Liberation Sans has Arial's metrics;
-    // SimHei and MS UI Gothic are sans (hei, gothic) faces, Batang a serif
-    // (myeongjo) face; the Noto CJK families come from fonts-noto-cjk.
+    // Each font name of the language table, the installed families that can
+    // stand in for it, best first, and characters of the languages that use
+    // it, which a stand-in found elsewhere must be able to draw. Liberation
+    // Sans has Arial's metrics; SimHei and MS UI Gothic are sans (hei,
+    // gothic) faces, Batang a serif (myeongjo) face; the Noto CJK families
+    // come from fonts-noto-cjk.
     struct FontRole
     {
         const char* fontName;
         int languageIndex;
         const char* candidates[3];
+        const char* sample; // UTF-8
     };
 
     const FontRole roles[] = {
-        {"Arial", anyLanguage, {"Liberation Sans", "Arimo", "DejaVu Sans"}},
-        {"SimHei", traditionalChineseIndex, {"Noto Sans CJK TC", "Noto Sans CJK HK", "AR PL UMing TW"}},
-        {"SimHei", anyLanguage, {"Noto Sans CJK SC", "WenQuanYi Zen Hei", "Droid Sans Fallback"}},
-        {"BatangChe", anyLanguage, {"Noto Serif CJK KR", "Noto Sans CJK KR", "UnBatang"}},
-        {"MS UI Gothic", anyLanguage, {"Noto Sans CJK JP", "IPAGothic", "Droid Sans Fallback"}},
+        {"Arial",
+         anyLanguage,
+         {"Liberation Sans", "Arimo", "DejaVu Sans"},
+         "Aa\xc3\xa9\xc3\x9f\xc3\xa7\xc3\xb1\xc3\xa3\xd0\xaf\xd0\xb6"},
+        {"SimHei",
+         traditionalChineseIndex,
+         {"Noto Sans CJK TC", "Noto Sans CJK HK", "AR PL UMing TW"},
+         "\xe7\xb9\x81\xe9\xab\x94\xe4\xb8\xad\xe6\x96\x87"},
+        {"SimHei",
+         anyLanguage,
+         {"Noto Sans CJK SC", "WenQuanYi Zen Hei", "Droid Sans Fallback"},
+         "\xe7\xae\x80\xe4\xbd\x93\xe4\xb8\xad\xe6\x96\x87"},
+        {"BatangChe",
+         anyLanguage,
+         {"Noto Serif CJK KR", "Noto Sans CJK KR", "UnBatang"},
+         "\xed\x95\x9c\xea\xb5\xad\xec\x96\xb4"},
+        {"MS UI Gothic",
+         anyLanguage,
+         {"Noto Sans CJK JP", "IPAGothic", "Droid Sans Fallback"},
+         "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\x82\xe3\x82\xa2"},
     };
 
-    // The folders fontconfig and JUCE read fonts from.
-    const char* const fontFolders[] = {"/usr/share/fonts", "/usr/local/share/fonts", "~/.local/share/fonts",
-                                       "~/.fonts"};
+    // The folders JUCE reads fonts from: those in JUCE_FONT_PATH when it is
+    // set, as JUCE does, otherwise the usual ones of fontconfig.
+    juce::StringArray fontFolders()
+    {
+        juce::StringArray folders;
+        folders.addTokens (juce::SystemStats::getEnvironmentVariable ("JUCE_FONT_PATH", {}), ";,", "");
+        folders.removeEmptyStrings (true);
+
+        if (folders.isEmpty())
+            folders.addArray (
+                {"/usr/share/fonts", "/usr/local/share/fonts", "~/.local/share/fonts", "~/.fonts"});
+
+        return folders;
+    }
 
     // Every file in the link folder is loaded as a font, so it must be ours
-    // alone: a folder in /tmp that someone else made or can write is refused.
+    // alone: a folder that someone else owns or can write is refused, and so
+    // is one in a parent that someone else could empty and fill again (a
+    // sticky folder such as /tmp lets nobody else rename what is ours).
     bool isPrivateFolder (const juce::File& folder)
     {
-        struct stat st
+        struct stat own
         {
         };
-        return lstat (folder.getFullPathName().toRawUTF8(), &st) == 0 && S_ISDIR (st.st_mode) &&
-               st.st_uid == getuid() && (st.st_mode & 022) == 0;
+        struct stat parent
+        {
+        };
+
+        if (lstat (folder.getFullPathName().toRawUTF8(), &own) != 0 || !S_ISDIR (own.st_mode) ||
+            own.st_uid != getuid() || (own.st_mode & 022) != 0)
+            return false;
+
+        if (lstat (folder.getParentDirectory().getFullPathName().toRawUTF8(), &parent) != 0 ||
+            !S_ISDIR (parent.st_mode))
+            return false;
+
+        return (parent.st_mode & S_ISVTX) != 0 ||
+               ((parent.st_uid == getuid() || parent.st_uid == 0) && (parent.st_mode & 022) == 0);
+    }
+
+    // Makes each missing folder on the way owner-only; true when the folder
+    // exists afterwards and is private.
+    bool makePrivateFolder (const juce::File& folder)
+    {
+        if (!folder.exists())
+        {
+            if (!folder.getParentDirectory().isDirectory() &&
+                !makePrivateFolder (folder.getParentDirectory()))
+                return false;
+
+            mkdir (folder.getFullPathName().toRawUTF8(), 0700);
+        }
+
+        return isPrivateFolder (folder);
+    }
+
+    // A folder made afresh under a name nobody can foresee, for when the
+    // usual places are taken or cannot be written; removed at exit.
+    struct FreshFolder
+    {
+        ~FreshFolder()
+        {
+            if (folder != juce::File())
+                folder.deleteRecursively (false);
+        }
+
+        juce::File folder;
+    };
+
+    juce::File freshFolder()
+    {
+        static FreshFolder fresh;
+
+        if (fresh.folder == juce::File())
+        {
+            auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                               .getChildFile ("KLVUpdateProgram-fonts-XXXXXX")
+                               .getFullPathName()
+                               .toStdString();
+
+            if (mkdtemp (pattern.data()) != nullptr)
+                fresh.folder = juce::File (pattern);
+        }
+
+        return isPrivateFolder (fresh.folder) ? fresh.folder : juce::File();
     }
 
     juce::File linkFolder()
@@ -53,15 +146,16 @@ namespace
 
         auto folder = juce::File (cache).getChildFile ("KLVUpdateProgram").getChildFile ("font-collections");
 
-        if (folder.createDirectory() && isPrivateFolder (folder))
+        if (makePrivateFolder (folder))
             return folder;
 
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                      .getChildFile ("KLVUpdateProgram-font-collections-" + juce::String ((int) getuid()));
 
-        if (!folder.isDirectory())
-            mkdir (folder.getFullPathName().toRawUTF8(), 0700);
-        return isPrivateFolder (folder) ? folder : juce::File();
+        if (makePrivateFolder (folder))
+            return folder;
+
+        return freshFolder();
     }
 
     // JUCE reads only .ttf, .otf, .pfb and .pcf files, but loads every face of
@@ -72,7 +166,7 @@ namespace
     {
         juce::Array<juce::File> collections;
 
-        for (auto* path : fontFolders)
+        for (const auto& path : fontFolders())
         {
             const juce::File folder (path);
 
@@ -119,6 +213,65 @@ namespace
 
         return families;
     }
+
+    // True when the family draws every character of text with a real glyph:
+    // FreeType faces number glyphs by character, so a missing one shows only
+    // as the face's missing-glyph outline, and an absent family draws nothing.
+    bool familyDraws (const juce::String& family, const juce::String& text)
+    {
+        auto typeface = juce::Font (family, 12.0f, juce::Font::plain).getTypefacePtr();
+
+        if (typeface == nullptr)
+            return false;
+
+        auto outline = [&typeface] (juce::juce_wchar c)
+        {
+            juce::Array<int> glyphs;
+            juce::Array<float> offsets;
+            typeface->getGlyphPositions (juce::String::charToString (c), glyphs, offsets);
+            juce::Path shape;
+
+            if (!glyphs.isEmpty())
+                typeface->getOutlineForGlyph (glyphs.getFirst(), shape);
+
+            return shape;
+        };
+
+        const auto missing = outline (0xffff); // a code point no font maps
+
+        for (auto p = text.getCharPointer(); !p.isEmpty();)
+        {
+            const auto shape = outline (p.getAndAdvance());
+
+            if (shape.isEmpty() || shape == missing)
+                return false;
+        }
+
+        return true;
+    }
+
+    // With none of a role's families installed: JUCE's own sans-serif face
+    // when it draws the role's languages, otherwise the first installed
+    // family that does, otherwise JUCE's sans-serif face, which at least
+    // draws the digits and Latin letters.
+    juce::String standInFor (const FontRole& role)
+    {
+        const auto sample = juce::String::fromUTF8 (role.sample);
+        juce::String sans;
+
+        if (auto typeface = juce::Font (juce::Font::getDefaultSansSerifFontName(), 12.0f, juce::Font::plain)
+                                .getTypefacePtr())
+            sans = typeface->getName();
+
+        if (sans.isNotEmpty() && familyDraws (sans, sample))
+            return sans;
+
+        for (const auto& family : installedFamilies())
+            if (familyDraws (family, sample))
+                return family;
+
+        return sans.isNotEmpty() ? sans : juce::String (role.candidates[0]);
+    }
 } // namespace
 
 juce::String typefaceFor (const juce::String& fontName, int languageIndex)
@@ -135,7 +288,15 @@ juce::String typefaceFor (const juce::String& fontName, int languageIndex)
             if (families.contains (candidate))
                 return candidate;
 
-        return role.candidates[0];
+        // Looked for once per role: the installed families do not change
+        // while the program runs.
+        static std::map<const FontRole*, juce::String> standIns;
+        auto found = standIns.find (&role);
+
+        if (found == standIns.end())
+            found = standIns.emplace (&role, standInFor (role)).first;
+
+        return found->second;
     }
 
     return fontName;

@@ -10,9 +10,28 @@ read -r wx wy _ _ < <(window_geometry "$WIN")
 
 click_at "$WIN" $LANGUAGE_BOX
 sleep 0.5
+
+# Rows of the navy highlight in one column of the open list, as "first last".
+navy_rows()
+{
+    import -window root -crop 1x300+$((wx + 200))+$((wy + 90)) +repage -depth 8 txt:- |
+        awk -F'[,:]' 'tolower($0) ~ /#000040/ { y = $2; if (first == "") first = y; last = y }
+                      END { print first, last }'
+}
+
+# Each item is as high as the box, 20 pixels: the highlight fills it less
+# one pixel on each side, and moves 20 pixels from one item to the next.
+xdotool mousemove $((wx + 100)) $((wy + 96 + 1 * 20 + 10))
+sleep 0.3
+read -r first1 last1 < <(navy_rows)
+[ -n "$first1" ] || fail "no highlight under the second item"
+[ $((last1 - first1 + 1)) = 18 ] || fail "highlight is $((last1 - first1 + 1)) pixels high, expected 18 (a 20-pixel item)"
+
 # Hover the third item (German) so it is highlighted.
 xdotool mousemove $((wx + 100)) $((wy + 96 + 2 * 20 + 10))
 sleep 0.3
+read -r first2 last2 < <(navy_rows)
+[ $((first2 - first1)) = 20 ] || fail "items are $((first2 - first1)) pixels apart, expected 20"
 
 shot=$(mktemp --suffix=.png)
 import -window root -crop 366x260+$((wx + 20))+$((wy + 96)) +repage "$shot"

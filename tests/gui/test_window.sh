@@ -15,12 +15,28 @@ sleep 0.5
 read -r x y w h < <(window_geometry "$id")
 [ "$w" = 406 ] && [ "$h" = 156 ] || fail "client area is ${w}x${h}, expected 406x156"
 
-# Centred: the client area's centre lies at the screen's centre (1280x1024),
-# give or take the title bar the window manager adds above it.
-cx=$((x + w / 2))
-cy=$((y + h / 2))
-[ $((cx - 640)) -ge -2 ] && [ $((cx - 640)) -le 2 ] || fail "not centred horizontally: x=$x"
-[ $((cy - 512)) -ge -30 ] && [ $((cy - 512)) -le 30 ] || fail "not centred vertically: y=$y"
+# Centred with its frame: the window manager's title bar and borders
+# (_NET_FRAME_EXTENTS: left, right, top, bottom) around the client area, the
+# whole in the middle of the 1280x1024 screen. Wait a moment for the frame.
+extents=""
+end=$((SECONDS + 5))
+until [ -n "$extents" ]; do
+    extents=$(xprop -id "$id" _NET_FRAME_EXTENTS 2> /dev/null | sed -n 's/.*= *//p' | tr -d ,)
+    [ $SECONDS -ge $end ] && fail "the window manager gave the window no frame"
+    [ -z "$extents" ] && sleep 0.1
+done
+read -r left right top bottom <<< "$extents"
+[ "$top" -gt 0 ] || fail "no title bar above the window: extents $extents"
+sleep 0.3
+read -r x y w h < <(window_geometry "$id")
+fx=$((x - left))
+fy=$((y - top))
+fw=$((w + left + right))
+fh=$((h + top + bottom))
+dx=$((2 * fx + fw - 1280))
+dy=$((2 * fy + fh - 1024))
+[ "$dx" -ge -2 ] && [ "$dx" -le 2 ] || fail "frame ${fw}x${fh}+${fx}+${fy} not centred horizontally"
+[ "$dy" -ge -2 ] && [ "$dy" -le 2 ] || fail "frame ${fw}x${fh}+${fx}+${fy} not centred vertically"
 
 xprop -id "$id" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "window is not always on top"
 

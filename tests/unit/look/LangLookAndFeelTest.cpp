@@ -312,3 +312,38 @@ TEST_F (LanguageList, TheClosedBoxShowsTheSelectedNameInItsOwnScript)
     EXPECT_FALSE (looktest::samePixels (withOwnScript, render()));
     box.setLookAndFeel (nullptr);
 }
+
+TEST_F (LanguageList, TheOpenListsItemsAreAsHighAsTheBox)
+{
+    // JUCE's classic look would make them as high as the box's text label,
+    // 2 pixels lower; the worked sizes of the item drawing need the box's.
+    for (int boxHeight : {20, 24, 31})
+    {
+        SCOPED_TRACE (boxHeight);
+        juce::ComboBox box ("langs");
+        box.setLookAndFeel (&look);
+        box.setBounds (0, 0, 366, boxHeight);
+        box.addItem (texts().getLanguageName (0), 1);
+        box.addItem (texts().getLanguageName (japanese), 2);
+
+        auto* label = dynamic_cast<juce::Label*> (box.getChildComponent (0));
+        ASSERT_NE (label, nullptr);
+        EXPECT_EQ (label->getHeight(), boxHeight - 2);
+
+        const auto options = look.getOptionsForComboBoxPopupMenu (box, *label);
+        EXPECT_EQ (options.getStandardItemHeight(), boxHeight);
+        EXPECT_EQ (options.getTargetComponent(), &box);
+        EXPECT_EQ (options.getMinimumWidth(), box.getWidth());
+
+        // The height the popup gives each item, as JUCE's popup asks it.
+        for (int i = 0; i < 2; ++i)
+        {
+            int width = 0, height = 0;
+            look.getIdealPopupMenuItemSizeWithOptions (
+                box.getItemText (i), false, options.getStandardItemHeight(), width, height, options);
+            EXPECT_EQ (height, boxHeight);
+        }
+
+        box.setLookAndFeel (nullptr);
+    }
+}

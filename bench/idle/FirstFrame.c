@@ -1,0 +1,118 @@
+/* Starts a program and prints, in milliseconds, the time from the start to
+ * the first drawing into its top-level window: the first damage (X DAMAGE
+ * extension) to a window made at the root whose _NET_WM_PID is the
+ * program's, so not the window manager's frame around it.
+ * Prints "PID MS" and leaves the program running for the caller to end.
+ *
+ *   klv_bench_firstframe PROGRAM [ARGS...]
+ */
+#define _POSIX_C_SOURCE 200809L
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
+
+#include <poll.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+static double nowMs (void)
+{
+    struct timespec t;
+    clock_gettime (CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+/* Input-only windows take no damage object and short-lived windows may be
+ * gone before it is made: such errors are expected and ignored. */
+static int ignoreErrors (Display* d, XErrorEvent* e)
+{
+    (void) d;
+    (void) e;
+    return 0;
+}
+
+static long windowPid (Display* display, Window window)
+{
+    Atom type;
+    int format;
+    unsigned long items, left;
+    unsigned char* data = NULL;
+    long result = -1;
+
+    if (XGetWindowProperty (display, window, XInternAtom (display, "_NET_WM_PID", False), 0, 1, False,
+                            XA_CARDINAL, &type, &format, &items, &left, &data) == Success &&
+        data != NULL && items == 1 && format == 32)
+        result = *(long*) data;
+
+    if (data != NULL)
+        XFree (data);
+
+    return result;
+}
+
+int main (int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        fprintf (stderr, "usage: %s PROGRAM [ARGS...]\n", argv[0]);
+        return 2;
+    }
+
+    Display* display = XOpenDisplay (NULL);
+    int damageEvent, damageError;
+
+    if (display == NULL || !XDamageQueryExtension (display, &damageEvent, &damageError))
+    {
+        fprintf (stderr, "no display with the DAMAGE extension\n");
+        return 2;
+    }
+
+    XSetErrorHandler (ignoreErrors);
+    XSelectInput (display, DefaultRootWindow (display), SubstructureNotifyMask);
+    XSync (display, False);
+
+    const double start = nowMs();
+    const pid_t pid = fork();
+
+    if (pid == 0)
+    {
+        execvp (argv[1], argv + 1);
+        _exit (127);
+    }
+
+    const int fd = ConnectionNumber (display);
+
+    for (;;)
+    {
+        if (XPending (display) == 0)
+        {
+            struct pollfd p = {fd, POLLIN, 0};
+
+            if (poll (&p, 1, 30000) <= 0)
+            {
+                fprintf (stderr, "no frame within 30 s\n");
+                return 1;
+            }
+        }
+
+        XEvent event;
+        XNextEvent (display, &event);
+
+        // Every new window is watched; its owner is known only once the
+        // program has set the window's properties.
+        if (event.type == CreateNotify)
+            XDamageCreate (display, event.xcreatewindow.window, XDamageReportNonEmpty);
+        else if (event.type == damageEvent + XDamageNotify)
+        {
+            const XDamageNotifyEvent* damage = (const XDamageNotifyEvent*) &event;
+
+            if (windowPid (display, damage->drawable) != (long) pid)
+                continue;
+
+            printf ("%d %.1f\n", (int) pid, nowMs() - start);
+            return 0;
+        }
+    }
+}

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# The updater's cost while it waits, against a minimal JUCE window app
+# (MinimalWindowApp.cpp, same JUCE) measured in the same run:
+#  - CPU time of all its threads over IDLE_SECONDS (10) on the not-connected
+#    and the Ready screen, each against a run of the minimal app just before
+#    it, with the wake-ups per second of each thread;
+#  - the time from start to the first frame drawn (FirstFrame.c), median of
+#    FRAME_RUNS (10) alternating starts of each.
+# Goals: idle CPU at most 1.1 times the floor's, first frame at most 1.2x.
+set -u
+build="$KLV_BUILD_DIR"
+seconds="${IDLE_SECONDS:-10}"
+runs="${FRAME_RUNS:-10}"
+settle=2
+minimal="$build/bench/klv_bench_minimal_window"
+firstframe="$build/bench/klv_bench_firstframe"
+cd "$build/demo" || exit 1
+
+# Per thread: "tid name switches cpu-ns"; switches (voluntary and not) count
+# its wake-ups, schedstat's first field its CPU time.
+threads()
+{
+    for t in /proc/"$1"/task/*; do
+        printf '%s %s %s %s\n' "${t##*/}" "$(tr ' ' _ < "$t/comm")" \
+            "$(awk '/^(non)?voluntary_ctxt_switches/ { n += $2 } END { print n }' "$t/status")" \
+            "$(cut -d' ' -f1 "$t/schedstat")"
+    done | sort
+}
+
+# Prints the CPU milliseconds the process used over $seconds and a line per
+# thread with its wake-ups per second.
+idle_cost()
+{
+    local pid="$1" before after
+    before=$(threads "$pid")
+    sleep "$seconds"
+    after=$(threads "$pid")
+    join <(echo "$before") <(echo "$after") | awk -v s="$seconds" '
+        { cpu += ($7 - $4) / 1e6; line = line sprintf ("      %-16s %6.1f wake-ups/s %7.1f ms\n", $2, ($6 - $3) / s, ($7 - $4) / 1e6) }
+        END { printf "%.1f\n%s", cpu, line }'
+}
+
+# Starts a program through the first-frame timer; sets PID and FRAME_MS.
+start()
+{
+    read -r PID FRAME_MS < <("$firstframe" "$@")
+}
+
+stop()
+{
+    kill "$PID" 2> /dev/null
+    wait "$PID" 2> /dev/null
+    # The updater's single-instance socket may linger a moment after it.
+    sleep 0.3
+}
+
+# Presses OK on the language screen of the updater's window.
+press_ok()
+{
+    local win
+    win=$(xdotool search --onlyvisible --pid "$PID" 2> /dev/null | head -n 1)
+    xdotool mousemove --window "$win" 336 126 click 1 mousemove 0 0
+}
+
+floor_then()
+{
+    local screen="$1"
+    shift
+    start "$minimal"
+    sleep "$settle"
+    local floor
+    floor=$(idle_cost "$PID")
+    stop
+
+    start ./KLVUpdateProgram
+    sleep 1
+    env "$@" true
+    press_ok
+    sleep "$settle"
+    local program
+    program=$(idle_cost "$PID")
+    stop
+
+    local f p
+    f=$(echo "$floor" | head -n 1)
+    p=$(echo "$program" | head -n 1)
+    printf '%s: %s ms CPU in %s s, floor %s ms, ratio %s (goal <= 1.1)\n' "$screen" "$p" "$seconds" "$f" \
+        "$(awk -v p="$p" -v f="$f" 'BEGIN { printf "%.2f", p / f }')"
+    echo "    updater:"
+    echo "$program" | tail -n +2
+    echo "    minimal app:"
+    echo "$floor" | tail -n +2
+}
+
+export KLV_SIM_CONNECTED=0
+floor_then "Not connected"
+export KLV_SIM_CONNECTED=1
+floor_then "Ready"
+
+frames_program=()
+frames_minimal=()
+for _ in $(seq 1 "$runs"); do
+    start ./KLVUpdateProgram
+    frames_program+=("$FRAME_MS")
+    stop
+    start "$minimal"
+    frames_minimal+=("$FRAME_MS")
+    stop
+done
+median()
+{
+    printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+}
+mp=$(median "${frames_program[@]}")
+mm=$(median "${frames_minimal[@]}")
+printf 'First frame: median %s ms, minimal app %s ms, ratio %s (goal <= 1.2), %s starts each\n' "$mp" "$mm" \
+    "$(awk -v p="$mp" -v f="$mm" 'BEGIN { printf "%.2f", p / f }')" "$runs"

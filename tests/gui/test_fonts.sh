@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Texts are drawn whatever fonts are installed: with none of the families
+# the program prefers, and when the usual folders for its font links are
+# taken by someone else or cannot be made.
+set -u
+source "$(dirname "$0")/lib.sh"
+
+work=$(mktemp -d)
+trap 'kill -9 $STARTED 2> /dev/null; rm -rf "$work" "${TRACE:-}"' EXIT
+
+# Dark pixels in a box of the client area: text in black or dark grey on the
+# light grey screen.
+ink_in()
+{
+    local x="$1" y="$2" w="$3" h="$4"
+    import -window "$WIN" -crop "${w}x${h}+${x}+${y}" +repage -colorspace gray -depth 8 txt:- |
+        awk -F'[()]' 'NR > 1 && $2 + 0 < 100 { n++ } END { print n + 0 }'
+}
+
+# The heading, the line below it and both button labels of the language
+# screen each show text.
+expect_texts_drawn()
+{
+    local what="$1" n
+    n=$(ink_in 15 15 200 22)
+    [ "$n" -gt 20 ] || fail "$what: heading blank ($n dark pixels)"
+    n=$(ink_in 35 42 250 22)
+    [ "$n" -gt 20 ] || fail "$what: body text blank ($n dark pixels)"
+    n=$(ink_in 186 118 80 18)
+    [ "$n" -gt 10 ] || fail "$what: left button label blank ($n dark pixels)"
+    n=$(ink_in 296 118 80 18)
+    [ "$n" -gt 10 ] || fail "$what: right button label blank ($n dark pixels)"
+}
+
+# Starts the program in Japanese with the environment given; sets PID, WIN.
+start_japanese()
+{
+    cd "$KLV_BUILD_DIR/demo" || fail "no demo folder"
+    env LANG=ja_JP.UTF-8 LC_ALL= LC_MESSAGES= "$@" ./KLVUpdateProgram &
+    PID=$!
+    STARTED+=" $PID"
+    WIN=$(wait_for_window "$(printf '\xe3\x82\xa2\xe3\x83\x83\xe3\x83\x97\xe3\x83\x87\xe3\x83\xbc\xe3\x83\x88\xe3\x83\x97\xe3\x83\xad\xe3\x82\xb0\xe3\x83\xa9\xe3\x83\xa0')") ||
+        fail "no window titled in Japanese"
+    sleep 0.5
+}
+
+# 1. Only the URW fonts: no Liberation Sans, Arimo or DejaVu Sans.
+start_demo JUCE_FONT_PATH=/usr/share/fonts/opentype/urw-base35 XDG_CACHE_HOME="$work/cache1"
+expect_texts_drawn "URW fonts only"
+quit_with $LEFT_BUTTON
+
+# 2. Japanese, with the link folder in the cache and the one in the temporary
+# folder both made by someone else first (one open to everyone, one another
+# user's): neither is used, and the Japanese texts still find a face that draws them.
+mkdir -p "$work/cache2/KLVUpdateProgram/font-collections" "$work/tmp/KLVUpdateProgram-font-collections-$(id -u)"
+chmod 777 "$work/cache2/KLVUpdateProgram/font-collections"
+taken="$work/tmp/KLVUpdateProgram-font-collections-$(id -u)"
+if [ "$(id -u)" = 0 ]; then
+    chown nobody "$taken" && chmod 700 "$taken" # another user's own folder
+else
+    chmod 777 "$taken"
+fi
+start_japanese XDG_CACHE_HOME="$work/cache2" TMPDIR="$work/tmp"
+expect_texts_drawn "Japanese, link folders taken"
+[ -z "$(ls -A "$work/cache2/KLVUpdateProgram/font-collections")" ] || fail "links made in a folder open to others"
+[ -z "$(ls -A "$taken")" ] || fail "links made in a folder open to others"
+quit_with $LEFT_BUTTON
+leftover=$(find "$work/tmp" -maxdepth 1 -name 'KLVUpdateProgram-fonts-*')
+[ -z "$leftover" ] || fail "the program's own link folder was left behind: $leftover"
+
+# 3. Home not writable: the cache folder cannot be made at all.
+start_japanese XDG_CACHE_HOME=/proc/no-such-folder TMPDIR="$work/tmp"
+expect_texts_drawn "Japanese, cache not writable"
+quit_with $LEFT_BUTTON
+echo PASS
