@@ -13,6 +13,10 @@ static juce::JUCEApplicationBase* createApplication()
 // from the system.
 JUCE_MAIN_FUNCTION
 {
+    // First: JUCE sets up a standalone application's handlers (Ctrl+C asks
+    // the application to quit) only when it knows there is one.
+    juce::JUCEApplicationBase::createInstance = &createApplication;
+
     // Held for the whole run, so JUCE opens the display once: the
     // application entry below shares it.
     const juce::ScopedJuceInitialiser_GUI gui;
@@ -29,6 +33,5 @@ JUCE_MAIN_FUNCTION
         return 1;
     }
 
-    juce::JUCEApplicationBase::createInstance = &createApplication;
     return juce::JUCEApplicationBase::main (JUCE_MAIN_FUNCTION_ARGS);
 }
