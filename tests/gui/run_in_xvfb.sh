@@ -6,15 +6,17 @@ set -u
 script="$1"
 shift
 
-for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-        display=":$n"
-        break
-    fi
-done
-
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
+# Xvfb picks a free display itself (-displayfd): runs that start at the same
+# moment never take the same one.
+displayfile=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$displayfile" > /dev/null 2>&1 &
 xvfb=$!
+for _ in $(seq 1 100); do
+    [ -s "$displayfile" ] && break
+    sleep 0.1
+done
+display=":$(head -n 1 "$displayfile")"
+rm -f "$displayfile"
 export DISPLAY="$display"
 
 for _ in $(seq 1 50); do
