@@ -4,13 +4,17 @@
 #  - CPU time of all its threads over IDLE_SECONDS (10) on the not-connected
 #    and the Ready screen, each against a run of the minimal app just before
 #    it, with the wake-ups per second of each thread;
+#    (median of ROUNDS (3) alternating runs: one run alone is too noisy on a
+#    shared machine);
 #  - the time from start to the first frame drawn (FirstFrame.c), median of
-#    FRAME_RUNS (10) alternating starts of each.
+#    FRAME_RUNS (10) alternating starts of each, and of the minimal app
+#    drawing one line of text (JUCE loads its fonts for the first text drawn).
 # Goals: idle CPU at most 1.1 times the floor's, first frame at most 1.2x.
 set -u
 build="$KLV_BUILD_DIR"
 seconds="${IDLE_SECONDS:-10}"
 runs="${FRAME_RUNS:-10}"
+rounds="${ROUNDS:-3}"
 settle=2
 minimal="$build/bench/klv_bench_minimal_window"
 firstframe="$build/bench/klv_bench_firstframe"
@@ -62,33 +66,41 @@ press_ok()
     xdotool mousemove --window "$win" 336 126 click 1 mousemove 0 0
 }
 
+median()
+{
+    printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+}
+
 floor_then()
 {
-    local screen="$1"
+    local screen="$1" floors=() programs=() floor program
     shift
-    start "$minimal"
-    sleep "$settle"
-    local floor
-    floor=$(idle_cost "$PID")
-    stop
+    for _ in $(seq 1 "$rounds"); do
+        start "$minimal"
+        sleep "$settle"
+        floor=$(idle_cost "$PID")
+        floors+=("$(echo "$floor" | head -n 1)")
+        stop
 
-    start ./KLVUpdateProgram
-    sleep 1
-    env "$@" true
-    press_ok
-    sleep "$settle"
-    local program
-    program=$(idle_cost "$PID")
-    stop
+        start ./KLVUpdateProgram
+        sleep 1
+        env "$@" true
+        press_ok
+        sleep "$settle"
+        program=$(idle_cost "$PID")
+        programs+=("$(echo "$program" | head -n 1)")
+        stop
+    done
 
     local f p
-    f=$(echo "$floor" | head -n 1)
-    p=$(echo "$program" | head -n 1)
-    printf '%s: %s ms CPU in %s s, floor %s ms, ratio %s (goal <= 1.1)\n' "$screen" "$p" "$seconds" "$f" \
+    f=$(median "${floors[@]}")
+    p=$(median "${programs[@]}")
+    printf '%s: median %s ms CPU in %s s (runs: %s), floor %s ms (runs: %s), ratio %s (goal <= 1.1)\n' "$screen" \
+        "$p" "$seconds" "${programs[*]}" "$f" "${floors[*]}" \
         "$(awk -v p="$p" -v f="$f" 'BEGIN { printf "%.2f", p / f }')"
-    echo "    updater:"
+    echo "    updater, last run:"
     echo "$program" | tail -n +2
-    echo "    minimal app:"
+    echo "    minimal app, last run:"
     echo "$floor" | tail -n +2
 }
 
@@ -99,6 +111,7 @@ floor_then "Ready"
 
 frames_program=()
 frames_minimal=()
+frames_text=()
 for _ in $(seq 1 "$runs"); do
     start ./KLVUpdateProgram
     frames_program+=("$FRAME_MS")
@@ -106,12 +119,14 @@ for _ in $(seq 1 "$runs"); do
     start "$minimal"
     frames_minimal+=("$FRAME_MS")
     stop
+    start "$minimal" --text
+    frames_text+=("$FRAME_MS")
+    stop
 done
-median()
-{
-    printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
-}
 mp=$(median "${frames_program[@]}")
 mm=$(median "${frames_minimal[@]}")
+mt=$(median "${frames_text[@]}")
 printf 'First frame: median %s ms, minimal app %s ms, ratio %s (goal <= 1.2), %s starts each\n' "$mp" "$mm" \
     "$(awk -v p="$mp" -v f="$mm" 'BEGIN { printf "%.2f", p / f }')" "$runs"
+printf '             minimal app with one line of text %s ms: ratio %s\n' "$mt" \
+    "$(awk -v p="$mp" -v f="$mt" 'BEGIN { printf "%.2f", p / f }')"

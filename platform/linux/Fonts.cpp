@@ -203,6 +203,17 @@ namespace
         juce::Typeface::clearTypefaceCache();
     }
 
+    // The families JUCE finds by itself. Cheap next to the collections,
+    // whose faces (some twenty per CJK collection) JUCE reads one by one.
+    const juce::StringArray& plainFamilies()
+    {
+        static const juce::StringArray families = juce::Font::findAllTypefaceNames();
+        return families;
+    }
+
+    // Every installed family, the collections' included: looked for only when
+    // a family is not among the plain ones, so a program in a language whose
+    // fonts are plain files never waits for the collections.
     const juce::StringArray& installedFamilies()
     {
         static const juce::StringArray families = []
@@ -282,10 +293,12 @@ juce::String typefaceFor (const juce::String& fontName, int languageIndex)
             (role.languageIndex != anyLanguage && role.languageIndex != languageIndex))
             continue;
 
-        const auto& families = installedFamilies();
+        for (auto* candidate : role.candidates)
+            if (plainFamilies().contains (candidate))
+                return candidate;
 
         for (auto* candidate : role.candidates)
-            if (families.contains (candidate))
+            if (installedFamilies().contains (candidate))
                 return candidate;
 
         // Looked for once per role: the installed families do not change

@@ -21,10 +21,13 @@ navy_rows()
 
 # Each item is as high as the box, 20 pixels: the highlight fills it less
 # one pixel on each side, and moves 20 pixels from one item to the next.
+# The list may take a moment to open the first time: its names in their own
+# scripts load the CJK fonts then.
+highlighted() { [ -n "$(navy_rows)" ]; }
 xdotool mousemove $((wx + 100)) $((wy + 96 + 1 * 20 + 10))
-sleep 0.3
+wait_until 5 highlighted || fail "no highlight under the second item"
+sleep 0.2
 read -r first1 last1 < <(navy_rows)
-[ -n "$first1" ] || fail "no highlight under the second item"
 [ $((last1 - first1 + 1)) = 18 ] || fail "highlight is $((last1 - first1 + 1)) pixels high, expected 18 (a 20-pixel item)"
 
 # Hover the third item (German) so it is highlighted.
