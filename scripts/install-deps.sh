@@ -94,7 +94,9 @@ if ! installed juce-modules-source; then
     if [ "$(cat .deps/juce/.version 2> /dev/null)" != "$version" ]; then
         rm -rf .deps/juce .deps/download
         mkdir -p .deps/download
-        (cd .deps/download && apt-get download -q "juce-modules-source=$version" "juce-modules-source-data=$version")
+        sandbox=()
+        [ "$(id -u)" -eq 0 ] && sandbox=(-o APT::Sandbox::User=root) # _apt cannot write here
+        (cd .deps/download && apt-get download -q "${sandbox[@]}" "juce-modules-source=$version" "juce-modules-source-data=$version")
         for deb in .deps/download/*.deb; do
             dpkg-deb -x "$deb" .deps/juce
         done
