@@ -23,7 +23,16 @@ arch=$(dpkg --print-architecture)
 suffix="$version-linux-$(uname -m)"
 
 work=$(mktemp -d /tmp/klv-packages.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+installed_here=0
+cleanup()
+{
+    # A failed run does not leave the packages installed.
+    if [ $installed_here = 1 ]; then
+        apt-get -o DPkg::Lock::Timeout=300 -y -q purge klv-r4-updater klv-r4-updater-demo > /dev/null 2>&1 || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
 
 fail()
 {
@@ -57,7 +66,7 @@ head -c 7000 /dev/urandom > "$sections/3.bin"
 head -c 1000 "$work/KLV-R4_UP.upd" > "$work/cut.upd"
 
 echo "== A refused update file stops the configure step with the checker's reason"
-reason=$("$build/bin/klvupd" inspect "$work/cut.upd" | sed -n 's/^Error: *//p')
+reason=$("$build/bin/klvupd" inspect "$work/cut.upd" | sed -n 's/^Error: *//p' || true) # exits 1: refused
 [ -n "$reason" ] || fail "klvupd gives no reason for the cut file"
 if cmake -S . -B "$work/refused" -DKLV_UPDATE_FILE="$work/cut.upd" > "$work/refused.log" 2>&1; then
     fail "configure accepted a cut update file"
@@ -140,6 +149,7 @@ apt=(apt-get -o DPkg::Lock::Timeout=300 -y -q)
 "${apt[@]}" purge klv-r4-updater klv-r4-updater-demo > /dev/null 2>&1 || true
 snapshot() { find /usr /etc /opt -xdev 2> /dev/null | sort; }
 snapshot > "$work/before"
+installed_here=1
 "${apt[@]}" install "$(realpath "$real_deb")" "$(realpath "$demo_deb")" > "$work/apt.log" 2>&1 ||
     { cat "$work/apt.log"; fail "apt-get install"; }
 
@@ -151,12 +161,14 @@ done
 klvupd inspect /usr/lib/klv-r4-updater/KLV-R4_UP.upd > /dev/null || fail "klvupd in /usr/bin does not accept the installed file"
 klvupd devices | grep -q "^Device bridge: /usr/lib/klv-r4-updater/libhidbridge.so" ||
     fail "klvupd does not use the bridge beside its real executable"
+export KLV_BUILD_DIR; KLV_BUILD_DIR=$(realpath "$build") # the emulated HID bus
 bash tests/gui/run_in_xvfb.sh tests/packages/installed_program.sh /usr/share/applications/org.klvr4.Updater.desktop real ||
     fail "the installed program"
 bash tests/gui/run_in_xvfb.sh tests/packages/installed_program.sh /usr/share/applications/org.klvr4.Updater.Demo.desktop demo ||
     fail "the installed demo"
 
 "${apt[@]}" purge klv-r4-updater klv-r4-updater-demo > "$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get purge"; }
+installed_here=0
 snapshot > "$work/after"
 # New paths that no package owns were left behind.
 while read -r path; do
