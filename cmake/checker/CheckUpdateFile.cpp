@@ -27,7 +27,8 @@ int main (int argc, char** argv)
         std::printf ("cannot read %s\n", argv[1]);
         return 1;
     }
-    const std::vector<uint8_t> bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes ((std::istreambuf_iterator<char> (in)),
+                                      std::istreambuf_iterator<char>());
 
     const auto check = checkUpdateFile (bytes.data(), bytes.size());
     if (!isUsableUpdateFile (check))
