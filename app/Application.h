@@ -26,7 +26,7 @@ public:
     void anotherInstanceStarted (const juce::String& commandLine) override;
 
     static constexpr const char* applicationName = "KLVUpdateProgram";
-    static constexpr const char* applicationVersion = "0.0.0.1";
+    static constexpr const char* applicationVersion = KLV_VERSION;
 
 private:
     std::unique_ptr<platform::SingleInstance> singleInstance;

@@ -1,19 +1,31 @@
 #!/usr/bin/env bash
-# Installs every Debian package this project needs, and only the missing ones.
+# Installs the Debian 12 packages this project needs, only the missing ones,
+# by group:
+#   run      building and running the program (scripts/run.sh)
+#   test     what the tests, sanitizer and fuzz builds and the packages need
+#   windows  the Windows cross build and Wine
+#   all      every group (the default; scripts/test.sh)
 # As root it runs apt-get; otherwise it prints the command to run and stops.
+#
+# JUCE: Debian's juce-modules-source depends on the headers of every JUCE
+# module (GTK, WebKit, ALSA, curl, FLAC...), about 250 packages this program
+# never compiles against. Unless it is installed already, its two packages
+# are downloaded with apt-get and unpacked into .deps/juce without their
+# dependencies; CMake finds JUCE there (cmake/FindJuce.cmake).
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
-packages=(
+run_packages=(
     # build
     build-essential cmake pkg-config ccache
-    # JUCE from Debian (modules, CMake config and the prebuilt juceaide)
-    juce-modules-source
-    # JUCE's Linux GUI
+    # JUCE's Linux GUI (the modules the program compiles: core, events,
+    # graphics, gui_basics) and the prebuilt juceaide's libraries
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxrender-dev
     libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev fontconfig-config
     # real devices
     libhidapi-dev
-    # tests
+)
+test_packages=(
     googletest libgtest-dev xvfb openbox xdotool x11-utils imagemagick python3
     # the idle benchmark's first-frame timer (X DAMAGE)
     libxdamage-dev
@@ -23,30 +35,74 @@ packages=(
     locales-all
     # fonts for the twelve languages
     fonts-liberation fonts-noto-cjk
-    # the Windows program: MinGW-w64 cross compiler, its zlib, Debian's source
-    # packages of libpng and libjpeg (scripts/install-windows-deps.sh), Wine
-    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev
-    wine wine64
+    # the packages: dependencies computed by dpkg-shlibdeps (with file), and
+    # the checkers of the package, its desktop entry and its metainfo
+    dpkg-dev file lintian desktop-file-utils appstream
 )
+windows_packages=(
+    # the MinGW-w64 cross compiler, its zlib, Debian's source packages of
+    # libpng and libjpeg (scripts/install-windows-deps.sh), Wine; the cross
+    # build's toolchain file takes JUCE from the installed package
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev
+    wine wine64 juce-modules-source
+)
+
+groups=("${@:-all}")
+packages=()
+for group in "${groups[@]}"; do
+    case "$group" in
+        run) packages+=("${run_packages[@]}") ;;
+        test) packages+=("${run_packages[@]}" "${test_packages[@]}") ;;
+        windows) packages+=("${run_packages[@]}" "${windows_packages[@]}") ;;
+        all) packages+=("${run_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}") ;;
+        *)
+            echo "usage: $0 [run|test|windows|all]..." >&2
+            exit 2
+            ;;
+    esac
+done
+
+installed()
+{
+    dpkg-query -W -f='${Status}' "$1" 2> /dev/null | grep -q "install ok installed"
+}
 
 missing=()
 for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    if ! installed "$p" && [[ " ${missing[*]} " != *" $p "* ]]; then
         missing+=("$p")
     fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-    exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+    cmd=(apt-get -o DPkg::Lock::Timeout=300 install -y --no-install-recommends "${missing[@]}")
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Missing packages. Run as root:" >&2
+        echo "  apt-get update && ${cmd[*]}" >&2
+        exit 1
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get -o DPkg::Lock::Timeout=300 update -qq
+    "${cmd[@]}"
 fi
 
-cmd=(apt-get -o DPkg::Lock::Timeout=300 install -y --no-install-recommends "${missing[@]}")
-if [ "$(id -u)" -ne 0 ]; then
-    echo "Missing packages. Run as root:" >&2
-    echo "  apt-get update && ${cmd[*]}" >&2
-    exit 1
+# JUCE's modules, CMake files and juceaide, unpacked from Debian's packages.
+if ! installed juce-modules-source; then
+    version=$(apt-cache policy juce-modules-source | awk '/Candidate:/ { print $2 }')
+    if [ -z "$version" ] || [ "$version" = "(none)" ]; then
+        echo "juce-modules-source is not known to apt: run apt-get update" >&2
+        exit 1
+    fi
+    if [ "$(cat .deps/juce/.version 2> /dev/null)" != "$version" ]; then
+        rm -rf .deps/juce .deps/download
+        mkdir -p .deps/download
+        sandbox=()
+        [ "$(id -u)" -eq 0 ] && sandbox=(-o APT::Sandbox::User=root) # _apt cannot write here
+        (cd .deps/download && apt-get download -q "${sandbox[@]}" "juce-modules-source=$version" "juce-modules-source-data=$version")
+        for deb in .deps/download/*.deb; do
+            dpkg-deb -x "$deb" .deps/juce
+        done
+        rm -rf .deps/download
+        echo "$version" > .deps/juce/.version
+    fi
 fi
-
-export DEBIAN_FRONTEND=noninteractive
-apt-get -o DPkg::Lock::Timeout=300 update -qq
-"${cmd[@]}"

@@ -1,0 +1,173 @@
+# What users get on Linux:
+#   cmake --install build      the system layout below (the prefix is /usr
+#                              unless given), the same as the Debian package
+#   cmake --build build --target bundles
+#                              build/packages/: the Debian packages and the
+#                              portable .tar.gz folders, each for real
+#                              controllers and as a demo
+#
+# System layout, for real controllers (component "program"):
+#   lib/klv-r4-updater/        KLVUpdateProgram, libhidbridge.so, klvupd and
+#                              KLV-R4_UP.upd: the program finds the bridge and
+#                              the update file beside its real executable
+#   bin/klv-r4-updater, bin/klvupd      links into that folder
+#   lib/udev/rules.d/70-klv-r4.rules    access to the controller
+#   share/applications, share/icons/hicolor, share/metainfo, share/doc
+# The demo (component "demo", not installed unless asked for) is the same
+# under klv-r4-updater-demo with the simulated bridge and the sample file.
+if (WIN32)
+    return() # the Windows bundles are not made yet
+endif()
+
+if (CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
+    set (CMAKE_INSTALL_PREFIX /usr CACHE PATH "Install prefix" FORCE)
+endif()
+# cmake --install and cpack never build: the bundles target builds first.
+set (CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
+set (KLV_PACKAGE klv-r4-updater)
+set (KLV_MAINTAINER "KLV-R4 Updater developers <klv-r4-updater@users.noreply.invalid>")
+set (KLV_SUMMARY "Updates the firmware of the KLV-R4 USB DJ controller")
+string (TIMESTAMP KLV_YEAR "%Y" UTC)
+string (TIMESTAMP KLV_RELEASE_DATE "%Y-%m-%d" UTC)
+string (TIMESTAMP KLV_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+set (KLV_SAMPLE_FILE ${CMAKE_BINARY_DIR}/demo/KLV-R4_UP.upd)
+set (KLV_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging/linux)
+
+# One installed flavour: the program linked with `bridge` in lib/<package>,
+# its links, menu entry, icon, metainfo and documents.
+function (klv_install_flavour component package program bridge updateFile)
+    cmake_parse_arguments (ARG "DEMO" "TITLE;APP_ID;EXTRA" "" ${ARGN})
+    set (folder lib/${package})
+    set (staged ${CMAKE_BINARY_DIR}/install-files/${package})
+    set (KLV_TITLE "${ARG_TITLE}")
+    set (KLV_APP_ID ${ARG_APP_ID})
+    set (KLV_ICON ${ARG_APP_ID})
+    set (KLV_COMMAND ${package})
+    set (KLV_PACKAGE ${package})
+    set (KLV_DESCRIPTION_EXTRA "${ARG_EXTRA}")
+
+    set (exclude "")
+    if (ARG_DEMO)
+        set (exclude EXCLUDE_FROM_ALL)
+    endif()
+
+    install (TARGETS ${program} RUNTIME DESTINATION ${folder} COMPONENT ${component} ${exclude})
+    install (TARGETS klvupd RUNTIME DESTINATION ${folder} COMPONENT ${component} ${exclude})
+    # A private library: loaded by the program, not run.
+    install (TARGETS ${bridge} LIBRARY DESTINATION ${folder}
+             PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ COMPONENT ${component} ${exclude})
+    if (updateFile)
+        install (FILES ${updateFile} DESTINATION ${folder} RENAME KLV-R4_UP.upd
+                 COMPONENT ${component} ${exclude})
+    endif()
+
+    file (MAKE_DIRECTORY ${staged}/bin)
+    file (CREATE_LINK ../lib/${package}/KLVUpdateProgram ${staged}/bin/${package} SYMBOLIC)
+    file (CREATE_LINK ../lib/${package}/klvupd ${staged}/bin/klvupd SYMBOLIC)
+    set (links ${staged}/bin/${package})
+    if (NOT ARG_DEMO)
+        list (APPEND links ${staged}/bin/klvupd)
+        install (FILES ${CMAKE_SOURCE_DIR}/platform/hidbridge/hidapi/70-klv-r4.rules
+                 DESTINATION lib/udev/rules.d COMPONENT ${component})
+    endif()
+    install (FILES ${links} DESTINATION bin COMPONENT ${component} ${exclude})
+
+    configure_file (${KLV_PACKAGING_DIR}/klv-r4-updater.desktop.in ${staged}/${ARG_APP_ID}.desktop @ONLY)
+    configure_file (${KLV_PACKAGING_DIR}/klv-r4-updater.metainfo.xml.in ${staged}/${ARG_APP_ID}.metainfo.xml @ONLY)
+    configure_file (${KLV_PACKAGING_DIR}/copyright.in ${staged}/copyright @ONLY)
+    configure_file (${KLV_PACKAGING_DIR}/changelog.in ${staged}/changelog @ONLY)
+    install (FILES ${staged}/${ARG_APP_ID}.desktop DESTINATION share/applications COMPONENT ${component} ${exclude})
+    install (FILES ${staged}/${ARG_APP_ID}.metainfo.xml DESTINATION share/metainfo COMPONENT ${component} ${exclude})
+    foreach (size 48 64 128 256)
+        install (FILES ${CMAKE_SOURCE_DIR}/resources/icons/klv-r4-updater-${size}.png
+                 DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME ${ARG_APP_ID}.png
+                 COMPONENT ${component} ${exclude})
+    endforeach()
+    # Debian wants the changelog compressed, with no time stamp in it.
+    install (FILES ${staged}/copyright DESTINATION share/doc/${package} COMPONENT ${component} ${exclude})
+    execute_process (COMMAND gzip -9nc ${staged}/changelog OUTPUT_FILE ${staged}/changelog.gz)
+    install (FILES ${staged}/changelog.gz DESTINATION share/doc/${package} RENAME changelog.gz
+             COMPONENT ${component} ${exclude})
+endfunction()
+
+# The sample file of the simulated controller never lies in a bundle for real
+# controllers: installing one with it fails.
+if (KLV_UPDATE_FILE)
+    install (CODE "
+        execute_process (COMMAND \${CMAKE_COMMAND} -E compare_files \"${KLV_UPDATE_FILE}\" \"${KLV_SAMPLE_FILE}\"
+                         RESULT_VARIABLE differs OUTPUT_QUIET ERROR_QUIET)
+        if (differs EQUAL 0)
+            message (FATAL_ERROR \"KLV_UPDATE_FILE is the simulated controller's sample file\")
+        endif()" COMPONENT program)
+endif()
+
+klv_install_flavour (program klv-r4-updater KLVUpdateProgram hidbridge_hidapi "${KLV_UPDATE_FILE}"
+    TITLE "KLV-R4 Updater" APP_ID org.klvr4.Updater
+    EXTRA "Needs the controller's udev access rule, which the package installs.")
+klv_install_flavour (demo klv-r4-updater-demo KLVUpdateProgramDemo hidbridge_sim "${KLV_SAMPLE_FILE}" DEMO
+    TITLE "KLV-R4 Updater Demo" APP_ID org.klvr4.Updater.Demo
+    EXTRA "This is the demonstration: a simulated controller and a sample update file, to try the program without a controller.")
+
+# The Debian packages, one per component.
+set (CPACK_GENERATOR DEB)
+set (CPACK_PACKAGE_NAME ${KLV_PACKAGE})
+set (CPACK_PACKAGE_VENDOR "KLV-R4 Updater developers")
+set (CPACK_PACKAGE_CONTACT "${KLV_MAINTAINER}")
+set (CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# Each package's first description line is its synopsis.
+set (CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set (CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
+set (CPACK_STRIP_FILES ON)
+set (CPACK_COMPONENTS_ALL program demo)
+set (CPACK_DEB_COMPONENT_INSTALL ON)
+set (CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set (CPACK_DEBIAN_PACKAGE_SECTION utils)
+set (CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set (CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The program's libhidbridge.so is its own, found beside it.
+set (CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin ${CMAKE_BINARY_DIR}/demo)
+set (CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set (CPACK_DEBIAN_PROGRAM_PACKAGE_NAME klv-r4-updater)
+set (CPACK_DEBIAN_DEMO_PACKAGE_NAME klv-r4-updater-demo)
+set (CPACK_DEBIAN_PROGRAM_PACKAGE_CONTROL_EXTRA ${KLV_PACKAGING_DIR}/postinst ${KLV_PACKAGING_DIR}/postrm)
+set (CPACK_DEBIAN_PROGRAM_DESCRIPTION
+     "${KLV_SUMMARY}\nPlug the KLV-R4 in, start the program, pick a language, compare the\ncontroller's firmware version with the one the program carries and press\nStart. Includes the controller's udev access rule and klvupd, which checks\nupdate files and shows the HID devices the program can reach.")
+set (CPACK_DEBIAN_DEMO_DESCRIPTION
+     "${KLV_SUMMARY} (demo)\nThe updater with a simulated controller and a sample update file, to try\nthe program without a controller. It never talks to a real device.")
+include (CPack)
+
+# The portable folders: everything beside the program, packed as .tar.gz.
+set (KLV_BUNDLE_SUFFIX ${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
+set (KLV_BUNDLE_FILES ${CMAKE_BINARY_DIR}/install-files/bundle)
+set (KLV_TITLE "KLV-R4 Updater")
+set (KLV_FIRMWARE_NOTE " to the firmware in KLV-R4_UP.upd")
+if (NOT KLV_UPDATE_FILE)
+    set (KLV_FIRMWARE_NOTE " (this folder carries no update file: put KLV-R4_UP.upd beside the program)")
+endif()
+configure_file (${KLV_PACKAGING_DIR}/README.txt.in ${KLV_BUNDLE_FILES}/real/README.txt @ONLY)
+set (KLV_TITLE "KLV-R4 Updater Demo")
+configure_file (${KLV_PACKAGING_DIR}/README-demo.txt.in ${KLV_BUNDLE_FILES}/demo/README.txt @ONLY)
+
+set (realFiles $<TARGET_FILE:KLVUpdateProgram> $<TARGET_FILE:hidbridge_hidapi> $<TARGET_FILE:klvupd>
+     ${CMAKE_SOURCE_DIR}/platform/hidbridge/hidapi/70-klv-r4.rules ${KLV_BUNDLE_FILES}/real/README.txt)
+if (KLV_UPDATE_FILE)
+    list (APPEND realFiles ${KLV_UPDATE_FILE})
+endif()
+set (demoFiles $<TARGET_FILE:KLVUpdateProgramDemo> $<TARGET_FILE:hidbridge_sim> $<TARGET_FILE:klvupd>
+     ${KLV_SAMPLE_FILE} ${KLV_BUNDLE_FILES}/demo/README.txt)
+string (REPLACE ";" "|" realFiles "${realFiles}")
+string (REPLACE ";" "|" demoFiles "${demoFiles}")
+
+add_custom_target (bundles
+    COMMAND ${CMAKE_COMMAND} -DNAME=klv-r4-updater-${KLV_BUNDLE_SUFFIX} "-DFILES=${realFiles}"
+            -DOUT=${CPACK_PACKAGE_DIRECTORY} -DSTRIP=${CMAKE_STRIP} -DSAMPLE=${KLV_SAMPLE_FILE}
+            -P ${CMAKE_SOURCE_DIR}/cmake/MakeBundle.cmake
+    COMMAND ${CMAKE_COMMAND} -DNAME=klv-r4-updater-demo-${KLV_BUNDLE_SUFFIX} "-DFILES=${demoFiles}"
+            -DOUT=${CPACK_PACKAGE_DIRECTORY} -DSTRIP=${CMAKE_STRIP}
+            -P ${CMAKE_SOURCE_DIR}/cmake/MakeBundle.cmake
+    COMMAND ${CMAKE_CPACK_COMMAND} --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    COMMENT "Bundles in ${CPACK_PACKAGE_DIRECTORY}"
+    VERBATIM)
+add_dependencies (bundles KLVUpdateProgram KLVUpdateProgramDemo hidbridge_hidapi hidbridge_sim klvupd klv_demo)

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The installed program, started with its menu entry's command (through its
+# link in /usr/bin), under Xvfb (run by tests/gui/run_in_xvfb.sh).
+#
+#   installed_program.sh DESKTOP_FILE real|demo
+#
+# real: the program for real controllers over the emulated HID bus of
+# KLV_BUILD_DIR/tests (in hidapi's place): the Ready screen shows, so the
+# update file beside the real executable was found; with that file moved
+# away, the update-file error shows instead. demo: the simulated controller
+# and the sample file give the Ready screen.
+set -u
+source "$(dirname "$0")/../gui/lib.sh"
+
+desktop="$1"
+flavour="$2"
+command=$(sed -n 's/^Exec=//p' "$desktop")
+[ -n "$command" ] || fail "no Exec line in $desktop"
+[[ "$(command -v "$command")" == /usr/bin/* ]] || fail "$command is not in /usr/bin"
+folder=$(dirname "$(readlink -f "$(command -v "$command")")")
+
+TRACE=$(mktemp)
+work=$(mktemp -d)
+STARTED=""
+trap 'kill -9 $STARTED 2> /dev/null; rm -rf "$TRACE" "$work"' EXIT
+
+# Starts the command from an unrelated folder; sets PID and WIN.
+start_installed()
+{
+    : > "$TRACE"
+    local preload=()
+    if [ "$flavour" = real ]; then
+        preload=(LD_PRELOAD="$KLV_BUILD_DIR/tests/libklvhidemu.so" KLV_EMU_DIR="$work/dev"
+                 KLV_EMU_CONTROL="$work/control")
+    fi
+    (cd / && exec env LANG=en_US.UTF-8 LC_ALL= LC_MESSAGES= KLV_SIM_TRACE="$TRACE" "${preload[@]}" "$command") &
+    PID=$!
+    STARTED+=" $PID"
+    WIN=$(wait_for_window "Updater Program") || fail "no window from '$command'"
+    sleep 0.5
+}
+
+# The screen after the language screen's OK: Ready has no warning icon; the
+# update-file error (and NotConnected) has one.
+screen_after_ok()
+{
+    click_at "$WIN" $RIGHT_BUTTON
+    sleep 0.5
+    if wait_until 3 icon_visible "$WIN"; then echo warning; else echo ready; fi
+}
+
+quit()
+{
+    kill "$PID" 2> /dev/null
+    wait "$PID" 2> /dev/null
+}
+
+start_installed
+[ "$(screen_after_ok)" = ready ] || fail "$command: no Ready screen (update file beside $folder/KLVUpdateProgram not found?)"
+quit
+
+if [ "$flavour" = real ]; then
+    mv "$folder/KLV-R4_UP.upd" "$work/"
+    start_installed
+    result=$(screen_after_ok)
+    mv "$work/KLV-R4_UP.upd" "$folder/"
+    [ "$result" = warning ] || fail "$command: no update-file error without $folder/KLV-R4_UP.upd"
+    quit
+fi
+
+echo PASS
