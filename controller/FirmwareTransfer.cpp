@@ -1,6 +1,8 @@
 #include "controller/FirmwareTransfer.h"
 
+#include "controller/UpdateFileChecksum.h"
 #include "controller/UpdateFileFormat.h"
+#include "platform/RegularFile.h"
 
 namespace P = TransferProtocol;
 
@@ -65,16 +67,21 @@ FirmwareTransfer::Step FirmwareTransfer::sendSections()
 {
     for (int i = 0; i < UpdateFileFormat::numSections; ++i)
     {
-        const auto& section = sections[(size_t) i];
+        if (sections[(size_t) i].sendFlag != 1)
+        {
+            // The file is opened anew for every section, sent or not; an
+            // update file that cannot be opened (or is no longer a regular
+            // file) fails the transfer.
+            if (!platform::RegularFile (updateFile).isOpen())
+                return Step::fail;
+            continue;
+        }
 
         // Each section is read afresh, into a buffer of its own size, and
         // released when it is done.
         std::vector<uint8_t> data;
-        if (!readSection (UpdateFileFormat::sectionDataOffset (sections, i), data, section.dataLength))
+        if (!readCheckedSection (i, data))
             return Step::fail;
-
-        if (section.sendFlag != 1)
-            continue;
 
         const auto step = sendSection (i, data);
         if (step != Step::next)
@@ -83,25 +90,30 @@ FirmwareTransfer::Step FirmwareTransfer::sendSections()
     return Step::next;
 }
 
-bool FirmwareTransfer::readSection (uint64_t offset, std::vector<uint8_t>& buffer, uint32_t length) const
+bool FirmwareTransfer::readCheckedSection (int index, std::vector<uint8_t>& buffer) const
 {
+    const auto& section = sections[(size_t) index];
+
+    platform::RegularFile file (updateFile);
+    if (!file.isOpen())
+        return false;
+
     try
     {
-        buffer.assign (length, P::padding);
+        buffer.resize (section.dataLength);
     }
     catch (const std::bad_alloc&)
     {
         return false;
     }
 
-    juce::FileInputStream in (updateFile);
-    if (!in.openedOk())
-        return false;
+    // Whole, and the very bytes the file check summed: a file cut short or
+    // rewritten since gives no report of this section.
+    const auto got =
+        file.read (UpdateFileFormat::sectionDataOffset (sections, index), buffer.data(), buffer.size());
 
-    // Bytes the file does not deliver stay 0xFF.
-    if (length > 0 && in.setPosition ((juce::int64) offset))
-        in.read (buffer.data(), (int) length);
-    return true;
+    return got == (int64_t) buffer.size() &&
+           sectionChecksum (buffer.data(), buffer.size()) == section.checksum;
 }
 
 FirmwareTransfer::Step FirmwareTransfer::sendSection (int index, const std::vector<uint8_t>& data)

@@ -47,6 +47,11 @@ public:
 // One firmware update: UpdateStart, every marked section in SectionStart and
 // SectionData reports, then UpdateFinish polls until the controller is done.
 // Runs on the transfer worker, once per program run.
+//
+// What is sent is what was checked: each section to be sent is read again
+// from the update file (a regular file only) and must come whole and with
+// the checksum the file check computed (the section table's), or the outcome
+// is failure before any report of that section goes out.
 class FirmwareTransfer
 {
 public:
@@ -75,7 +80,7 @@ private:
     Step sendSections();
     Step sendSection (int index, const std::vector<uint8_t>& data);
     Step finish (bool& failed);
-    bool readSection (uint64_t offset, std::vector<uint8_t>& buffer, uint32_t length) const;
+    bool readCheckedSection (int index, std::vector<uint8_t>& buffer) const;
 
     TransferLink::Wait writeAndWait (const TransferProtocol::Report&, int timeoutMs, TransferLink::Answer&);
 

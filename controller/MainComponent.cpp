@@ -64,8 +64,8 @@ MainComponent::MainComponent (Settings s) : juce::Thread ("MainComponent"), sett
     }
 
     int version = -1;
-    const auto total = loadUpdateFile (settings.updateFolder.getChildFile (UpdateFileFormat::fileName),
-                                       UpdateFileFormat::modelTag, &version, sectionTable);
+    const auto total = loadUpdateFile (updateFileIn (settings.updateFolder), UpdateFileFormat::modelTag,
+                                       &version, sectionTable);
     if (version > 0 && total > 0)
     {
         modelIndex = 1;

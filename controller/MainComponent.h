@@ -4,6 +4,7 @@
 #include "controller/SectionRecord.h"
 #include "controller/UpdateState.h"
 #include "device/HidHandler.h"
+#include "platform/ExecutableFolder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -37,8 +38,7 @@ public:
     // tests change them, the program uses the defaults.
     struct Settings
     {
-        juce::File updateFolder =
-            juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+        juce::File updateFolder = platform::executableFolder(); // not argv[0], not the working directory
         TransferProtocol::TimeLimits timeLimits{};
         bool quitApplication = true; // false in tests: quitProgram only stops the worker
     };

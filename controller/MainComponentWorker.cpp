@@ -3,7 +3,7 @@
 
 #include "controller/MainComponent.h"
 
-#include "controller/UpdateFileFormat.h"
+#include "controller/UpdateFileReader.h"
 #include "device/HidCtrl.h"
 
 // ---- Device notifications (message thread) --------------------------------
@@ -102,8 +102,8 @@ void MainComponent::quitProgram()
 
 void MainComponent::run()
 {
-    FirmwareTransfer transfer (*this, settings.updateFolder.getChildFile (UpdateFileFormat::fileName),
-                               fileVersion, totalDataSize, sectionTable, settings.timeLimits);
+    FirmwareTransfer transfer (*this, updateFileIn (settings.updateFolder), fileVersion, totalDataSize,
+                               sectionTable, settings.timeLimits);
     transfer.run();
 }
 

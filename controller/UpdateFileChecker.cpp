@@ -2,6 +2,7 @@
 
 #include "controller/UpdateFileChecksum.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -56,19 +57,72 @@ unsigned long long ull (uint64_t v)
 }
 } // namespace
 
+namespace
+{
+// A whole file in memory.
+class MemoryBytes : public UpdateFileBytes
+{
+public:
+    MemoryBytes (const uint8_t* d, size_t s) : data (d), size (s) {}
+
+    bool take (uint8_t* out, size_t count) override
+    {
+        if (count > size - position)
+            return false;
+        if (count > 0)
+            std::memcpy (out, data + position, count);
+        position += count;
+        return true;
+    }
+
+    bool checksum (uint64_t count, uint16_t& crc) override
+    {
+        if (count > size - position)
+            return false;
+        crc = continueSectionChecksum (crc, data + position, (size_t) count);
+        position += (size_t) count;
+        return true;
+    }
+
+private:
+    const uint8_t* data;
+    size_t size;
+    size_t position = 0;
+};
+
+UpdateFileCheck sourceFailed (UpdateFileCheck check, const UpdateFileBytes& bytes)
+{
+    return fail (check, bytes.failure, -1,
+                 bytes.failureText.empty() ? std::string ("the file could not be read") : bytes.failureText);
+}
+} // namespace
+
 UpdateFileCheck checkUpdateFile (const uint8_t* data, size_t size, const char* modelTag)
+{
+    if (data == nullptr)
+        size = 0;
+
+    MemoryBytes bytes (data, size);
+    return checkUpdateFile (bytes, size, modelTag);
+}
+
+UpdateFileCheck checkUpdateFile (UpdateFileBytes& bytes, uint64_t size, const char* modelTag)
 {
     UpdateFileCheck check;
 
-    if (data == nullptr)
-        size = 0;
+    // The file header, or as much of it as there is.
+    uint8_t header[fmt::headerSize];
+    const auto headerBytes = (size_t) std::min<uint64_t> (size, fmt::headerSize);
+
+    if (!bytes.take (header, headerBytes))
+        return sourceFailed (check, bytes);
 
     // The version is taken before any section is looked at; the caller
     // ignores it whenever the file turns out invalid. The bytes need not be
     // digits, as the program has always read them.
-    if (size >= fmt::versionOffset + fmt::versionSize)
+    if (headerBytes >= fmt::versionOffset + fmt::versionSize)
     {
-        const uint8_t* v = data + fmt::versionOffset;
+        const uint8_t* v = header + fmt::versionOffset;
         check.version = (v[0] - 0x30) * 100 + (v[1] - 0x30) * 10 + (v[2] - 0x30);
     }
 
@@ -76,7 +130,7 @@ UpdateFileCheck checkUpdateFile (const uint8_t* data, size_t size, const char* m
         return fail (check, UpdateFileError::fileTooShort, -1,
                      format ("file shorter than its 36-byte header (%llu bytes)", ull (size)));
 
-    if (uint64_t (size) > fmt::maxFileSize)
+    if (size > fmt::maxFileSize)
         return fail (check, UpdateFileError::fileTooLarge, -1,
                      format ("file is %llu bytes, larger than the largest valid update file (%llu bytes: "
                              "the total data must fit in 24 bits)",
@@ -98,7 +152,9 @@ UpdateFileCheck checkUpdateFile (const uint8_t* data, size_t size, const char* m
                 format ("file ends at byte %llu inside section %d (its header needs bytes %llu to %llu)",
                         ull (size), number, ull (pos), ull (pos + fmt::sectionHeaderSize - 1)));
 
-        const uint8_t* section = data + pos;
+        uint8_t section[fmt::sectionHeaderSize];
+        if (!bytes.take (section, fmt::sectionHeaderSize))
+            return sourceFailed (check, bytes);
 
         if (std::memcmp (section, modelTag, fmt::modelTagSize) != 0)
             return fail (check, UpdateFileError::modelTag, i,
@@ -125,10 +181,12 @@ UpdateFileCheck checkUpdateFile (const uint8_t* data, size_t size, const char* m
                                  ull (size), number, ull (length), ull (pos + fmt::sectionHeaderSize),
                                  ull (pos + fmt::sectionOverhead + length - 1)));
 
-        const uint8_t* payload = section + fmt::sectionHeaderSize;
-        record.checksum = sectionChecksum (payload, (size_t) length);
+        uint16_t computed = 0;
+        uint8_t stored[fmt::checksumSize];
+        if (!bytes.checksum (length, computed) || !bytes.take (stored, fmt::checksumSize))
+            return sourceFailed (check, bytes);
 
-        const uint8_t* stored = payload + length;
+        record.checksum = computed;
         const auto storedChecksum = uint16_t (stored[0] | (stored[1] << 8));
 
         if (storedChecksum != record.checksum)

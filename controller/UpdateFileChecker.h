@@ -21,7 +21,8 @@ enum class UpdateFileError
     fileMissing,      // no such file
     notAFile,         // a folder or something else that is not a plain file
     cannotRead,       // exists but could not be opened or read whole
-    noMemory          // no buffer for the whole file
+    noMemory,         // no buffer for the file's bytes
+    fileChanged       // the file shrank while it was being read
 };
 
 // Everything the checker learned about one update file.
@@ -37,9 +38,34 @@ struct UpdateFileCheck
     std::string errorText; // which check failed and where; empty when valid
 };
 
-// Checks the bytes of a whole update file. modelTag must be 7 bytes long
-// ("KLV-R4 "). Pure: no file access, callable from any thread, never reads
-// outside [data, data + size).
+// The bytes of one update file as the checker takes them: front to back,
+// each byte once, never past the size the check was given. A source may run
+// dry or fail part way (a file that shrank, a read error): it then says why,
+// and the check ends with that error.
+class UpdateFileBytes
+{
+public:
+    virtual ~UpdateFileBytes() = default;
+
+    // Copies the next count bytes (a header's worth, at most 36) to out.
+    virtual bool take (uint8_t* out, size_t count) = 0;
+
+    // Carries the section checksum crc on over the next count bytes.
+    virtual bool checksum (uint64_t count, uint16_t& crc) = 0;
+
+    // Why take or checksum returned false.
+    UpdateFileError failure = UpdateFileError::cannotRead;
+    std::string failureText;
+};
+
+// Checks an update file of size bytes, taking them from bytes. modelTag must
+// be 7 bytes long ("KLV-R4 "). The checks are decided by size and by the
+// bytes alone; the source is asked for nothing past size.
+UpdateFileCheck checkUpdateFile (UpdateFileBytes& bytes, uint64_t size,
+                                 const char* modelTag = UpdateFileFormat::modelTag);
+
+// Checks the bytes of a whole update file in memory. Pure: no file access,
+// callable from any thread, never reads outside [data, data + size).
 UpdateFileCheck checkUpdateFile (const uint8_t* data, size_t size,
                                  const char* modelTag = UpdateFileFormat::modelTag);
 

@@ -110,13 +110,16 @@ KLV_CLMUL_TARGET inline __m128i fold (__m128i a, __m128i k, __m128i next)
 // computed as A_high * (x^576 mod P) + A_low * (x^512 mod P) with carry-less
 // multiplies. The four lanes are then folded into one 16-byte value
 // congruent to the data, and the table path finishes it and the tail.
-// length must be at least 64.
-KLV_CLMUL_TARGET uint32_t updateWithClmul (const uint8_t* data, size_t length)
+// A running checksum carried in is the same as those 16 bits XORed into
+// the first two data bytes (no reflection, no final XOR), so it goes into
+// the top of the first lane. length must be at least 64.
+KLV_CLMUL_TARGET uint32_t updateWithClmul (uint32_t crc, const uint8_t* data, size_t length)
 {
     const __m128i k512 = _mm_set_epi64x ((long long) xPowerModP (576), (long long) xPowerModP (512));
     const __m128i k128 = _mm_set_epi64x ((long long) xPowerModP (192), (long long) xPowerModP (128));
 
-    __m128i x0 = loadReversed (data), x1 = loadReversed (data + 16);
+    const __m128i carried = _mm_slli_si128 (_mm_cvtsi32_si128 ((int) (crc & 0xFFFF)), 14);
+    __m128i x0 = _mm_xor_si128 (loadReversed (data), carried), x1 = loadReversed (data + 16);
     __m128i x2 = loadReversed (data + 32), x3 = loadReversed (data + 48);
     data += 64;
     length -= 64;
@@ -158,16 +161,21 @@ uint16_t sectionChecksumPortable (const uint8_t* data, size_t length)
     return uint16_t (updateWithTables (0, data, length));
 }
 
-uint16_t sectionChecksum (const uint8_t* data, size_t length)
+uint16_t continueSectionChecksum (uint16_t checksumSoFar, const uint8_t* data, size_t length)
 {
     if (data == nullptr)
-        return 0;
+        return checksumSoFar;
 
 #if KLV_CRC_CLMUL
     // Below a few blocks the tables are as quick.
     if (length >= 256 && haveClmul())
-        return uint16_t (updateWithClmul (data, length));
+        return uint16_t (updateWithClmul (checksumSoFar, data, length));
 #endif
 
-    return uint16_t (updateWithTables (0, data, length));
+    return uint16_t (updateWithTables (checksumSoFar, data, length));
+}
+
+uint16_t sectionChecksum (const uint8_t* data, size_t length)
+{
+    return data == nullptr ? 0 : continueSectionChecksum (0, data, length);
 }

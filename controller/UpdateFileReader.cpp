@@ -1,5 +1,11 @@
 #include "controller/UpdateFileReader.h"
 
+#include "controller/UpdateFileChecksum.h"
+#include "platform/ExecutableFolder.h"
+#include "platform/RegularFile.h"
+
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -15,81 +21,209 @@ UpdateFileCheck fileFailure (UpdateFileError error, const juce::String& text)
     return check;
 }
 
-// The plain way, for files that cannot be mapped: one buffer, one read.
-UpdateFileCheck readWhole (juce::FileInputStream& in, juce::int64 length, const juce::String& path,
-                           const char* modelTag)
+// The opened file, front to back. Where the system can, its pages are read
+// in place (mapped: no copy, which costs as much as the whole check), every
+// access guarded, so a file that shrinks meanwhile ends the check with
+// fileChanged where an unguarded access would kill the process with SIGBUS.
+// Elsewhere it is read in pieces through a buffer of its own, and a short
+// read means the same.
+class FileBytes : public UpdateFileBytes
 {
-    // Uninitialised on purpose: every byte is overwritten by the read.
-    std::unique_ptr<uint8_t[]> buffer (new (std::nothrow) uint8_t[(size_t) length + 1]);
+public:
+    static constexpr size_t pieceSize = size_t (128) << 10;
 
-    if (buffer == nullptr)
-        return fileFailure (UpdateFileError::noMemory,
-                            "no memory for the " + juce::String (length) + " bytes of " + path);
-
-    juce::int64 got = 0;
-
-    while (got < length)
+    FileBytes (platform::RegularFile& f, uint64_t s, juce::String p)
+        : file (f), size (s), path (std::move (p)), mapped (size > 0 ? file.map (size) : nullptr)
     {
-        const int n = in.read (buffer.get() + got, (int) (length - got));
-
-        if (n <= 0)
-            return fileFailure (UpdateFileError::cannotRead, "read " + juce::String (got) + " of " +
-                                                                 juce::String (length) + " bytes of " + path);
-        got += n;
+        if (mapped == nullptr)
+            buffer.reset (new (std::nothrow)
+                              uint8_t[(size_t) std::min<uint64_t> (pieceSize, std::max<uint64_t> (size, 1))]);
     }
 
-    return checkUpdateFile (buffer.get(), (size_t) length, modelTag);
-}
+    bool hasBuffer() const noexcept { return mapped != nullptr || buffer != nullptr; }
+
+    bool take (uint8_t* out, size_t count) override
+    {
+        if (mapped != nullptr)
+        {
+            struct Work
+            {
+                uint8_t* out;
+                const uint8_t* from;
+                size_t count;
+            } work{out, mapped + position, count};
+
+            if (!guardedWork (
+                    [] (void* w)
+                    {
+                        auto& c = *static_cast<Work*> (w);
+                        std::memcpy (c.out, c.from, c.count);
+                    },
+                    &work, count))
+                return false;
+
+            position += count;
+            return true;
+        }
+
+        while (count > 0)
+        {
+            if (begin == end && !readNextPiece())
+                return false;
+
+            const auto n = std::min (count, end - begin);
+            std::memcpy (out, buffer.get() + begin, n);
+            begin += n;
+            out += n;
+            count -= n;
+        }
+        return true;
+    }
+
+    bool checksum (uint64_t count, uint16_t& crc) override
+    {
+        if (mapped != nullptr)
+        {
+            struct Work
+            {
+                uint16_t crc;
+                const uint8_t* from;
+                size_t count;
+            } work{crc, mapped + position, (size_t) count};
+
+            if (!guardedWork (
+                    [] (void* w)
+                    {
+                        auto& c = *static_cast<Work*> (w);
+                        c.crc = continueSectionChecksum (c.crc, c.from, c.count);
+                    },
+                    &work, count))
+                return false;
+
+            crc = work.crc;
+            position += count;
+            return true;
+        }
+
+        while (count > 0)
+        {
+            if (begin == end && !readNextPiece())
+                return false;
+
+            const auto n = (size_t) std::min<uint64_t> (count, end - begin);
+            crc = continueSectionChecksum (crc, buffer.get() + begin, n);
+            begin += n;
+            count -= n;
+        }
+        return true;
+    }
+
+private:
+    bool guardedWork (void (*work) (void*), void* context, uint64_t count)
+    {
+        // The checker never asks past the size the file had when it was opened.
+        if (count > size - position)
+            return changed (position);
+
+        return file.guarded (work, context) || changed (position);
+    }
+
+    bool changed (uint64_t at)
+    {
+        failure = UpdateFileError::fileChanged;
+        failureText =
+            (path + " changed while it was read: bytes from " + juce::String ((juce::int64) at) +
+             " on were gone; it had " + juce::String ((juce::int64) size) + " bytes when it was opened")
+                .toStdString();
+        return false;
+    }
+
+    // The next piece into the buffer. A short read means the file shrank.
+    bool readNextPiece()
+    {
+        const auto want = (size_t) std::min<uint64_t> (pieceSize, size - position);
+        const auto got = want == 0 ? 0 : file.read (position, buffer.get(), want);
+
+        if (got < 0)
+        {
+            failure = UpdateFileError::cannotRead;
+            failureText = ("cannot read " + path + " at byte " + juce::String ((juce::int64) position) +
+                           ": " + file.getProblem())
+                              .toStdString();
+            return false;
+        }
+
+        if ((size_t) got < want || want == 0)
+            return changed (position + (uint64_t) got);
+
+        begin = 0;
+        end = want;
+        position += want;
+        return true;
+    }
+
+    platform::RegularFile& file;
+    const uint64_t size;
+    const juce::String path;
+    const uint8_t* const mapped;       // the whole file, or null: read through buffer
+    std::unique_ptr<uint8_t[]> buffer; // uninitialised: every byte used is read first
+    uint64_t position = 0;             // mapped: the next byte; read: the byte after the buffer's end
+    size_t begin = 0, end = 0;         // read: the buffer's unused bytes
+};
 } // namespace
+
+juce::File updateFileIn (const juce::File& folder, const juce::String& fileName)
+{
+    if (folder == juce::File())
+        return {};
+
+    return folder.getChildFile (fileName);
+}
 
 juce::File locateUpdateFile (const juce::String& fileName)
 {
-    return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-        .getParentDirectory()
-        .getChildFile (fileName);
+    return updateFileIn (platform::executableFolder(), fileName);
 }
 
 UpdateFileCheck readUpdateFile (const juce::File& file, const char* modelTag)
 {
     const auto path = file.getFullPathName();
 
-    if (file.isDirectory())
-        return fileFailure (UpdateFileError::notAFile, path + " is a folder, not a file");
+    platform::RegularFile opened (file);
 
-    if (!file.exists())
-        return fileFailure (UpdateFileError::fileMissing, path + " does not exist");
+    switch (opened.getStatus())
+    {
+        case platform::RegularFile::Status::open:
+            break;
+        case platform::RegularFile::Status::missing:
+            return fileFailure (UpdateFileError::fileMissing,
+                                path.isEmpty() ? juce::String ("no folder to look for the update file in")
+                                               : path + " does not exist");
+        case platform::RegularFile::Status::folder:
+            return fileFailure (UpdateFileError::notAFile, path + " is a folder, not a file");
+        case platform::RegularFile::Status::notRegular:
+            return fileFailure (UpdateFileError::notAFile, path + " is " + opened.getProblem());
+        case platform::RegularFile::Status::cannotOpen:
+            return fileFailure (UpdateFileError::cannotRead,
+                                "cannot open " + path + ": " + opened.getProblem());
+    }
 
-    juce::FileInputStream in (file);
+    // The size of what was opened; nothing past it is read.
+    const uint64_t length = opened.getSize();
 
-    if (in.failedToOpen())
-        return fileFailure (UpdateFileError::cannotRead,
-                            "cannot open " + path + ": " + in.getStatus().getErrorMessage());
-
-    // The length of what was opened; nothing past it is mapped or read.
-    const juce::int64 length = in.getTotalLength();
-
-    if (length < 0)
-        return fileFailure (UpdateFileError::cannotRead, "cannot tell the length of " + path);
-
-    if ((uint64_t) length > fmt::maxFileSize)
+    if (length > fmt::maxFileSize)
         return fileFailure (UpdateFileError::fileTooLarge,
-                            path + " is " + juce::String (length) +
+                            path + " is " + juce::String ((juce::int64) length) +
                                 " bytes, larger than the largest valid update file (" +
                                 juce::String ((juce::int64) fmt::maxFileSize) +
                                 " bytes: the total data must fit in 24 bits)");
 
-    // Mapped rather than copied: page faults on 16 MiB of fresh memory cost
-    // more than the whole check. Only the size checked above is mapped.
-    if (length > 0)
-    {
-        const juce::MemoryMappedFile mapped (file, {0, length}, juce::MemoryMappedFile::readOnly);
+    FileBytes bytes (opened, length, path);
 
-        if (mapped.getData() != nullptr && mapped.getSize() == (size_t) length)
-            return checkUpdateFile (static_cast<const uint8_t*> (mapped.getData()), (size_t) length,
-                                    modelTag);
-    }
+    if (!bytes.hasBuffer())
+        return fileFailure (UpdateFileError::noMemory, "no memory to read " + path);
 
-    return readWhole (in, length, path, modelTag);
+    return checkUpdateFile (bytes, length, modelTag);
 }
 
 int32_t loadUpdateFile (const juce::File& file, const char* modelTag, int* version, SectionTable& table)

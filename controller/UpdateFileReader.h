@@ -8,15 +8,22 @@
 // Reads the update file and checks it. Runs once, on the message thread,
 // while the update controller is being built; the klvupd tool uses it too.
 
-// The file with this name in the folder of the running executable; the
-// working directory plays no part.
-juce::File locateUpdateFile (const juce::String& fileName);
+// The file with this name in folder; no file at all (juce::File()) when the
+// folder is not known, so that nothing is found rather than something in
+// the working directory or at the root.
+juce::File updateFileIn (const juce::File& folder, const juce::String& fileName = UpdateFileFormat::fileName);
 
-// Reads the whole file (its size checked first, so nothing oversized is ever
-// mapped or allocated) and checks it. The file is memory-mapped for the
-// check when it can be: like any mapped file it must not shrink meanwhile,
-// which nothing in this program does to it. File-level failures come back as the
-// fileMissing, notAFile, cannotRead, noMemory and fileTooLarge errors.
+// The file with this name in the folder of the running executable
+// (platform::executableFolder); the working directory plays no part.
+juce::File locateUpdateFile (const juce::String& fileName = UpdateFileFormat::fileName);
+
+// Reads the file front to back and checks it as it goes. Only a regular file
+// is read: a FIFO, a device or a socket in its place is refused at once
+// (notAFile) without waiting on it. The file is read, not mapped, through a
+// buffer of its own: a file that shrinks or changes while it is read gives
+// fileChanged or a check's error, never a crash. Its size is checked before
+// anything is read. File-level failures come back as the fileMissing,
+// notAFile, cannotRead, noMemory, fileTooLarge and fileChanged errors.
 UpdateFileCheck readUpdateFile (const juce::File& file, const char* modelTag = UpdateFileFormat::modelTag);
 
 // The update controller's entry point: sets *version to -1 first, then to the

@@ -2,7 +2,9 @@
 
 #include "UpdateFileWriter.h"
 #include "controller/UpdateFileChecker.h"
+#include "platform/RegularFile.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace fmt = UpdateFileFormat;
@@ -13,11 +15,13 @@ const char* const help = "Usage: klvupd build -o FILE --version NNN [--section N
                          "\n"
                          "Writes a valid KLV-R4 update file to FILE.\n"
                          "\n"
-                         "  -o, --output FILE     the file to write (replaced if it exists)\n"
+                         "  -o, --output FILE     the file to write (replaced if it is a regular file;\n"
+                         "                        anything else there, a device or a FIFO, is refused)\n"
                          "  --version NNN         firmware version 1 to 999, e.g. 102 for 1.02\n"
                          "  --section N:MARK:PATH section N (1 to 8) holds the bytes of PATH; MARK is\n"
-                         "                        Y (send it) or N (do not). Sections not named are\n"
-                         "                        empty and not marked.\n"
+                         "                        Y (send it) or N (do not). PATH is read to its end:\n"
+                         "                        a file, a pipe, a /proc file or a device. Sections\n"
+                         "                        not named are empty and not marked.\n"
                          "\n"
                          "Layout written: a 36-byte header with the version as three ASCII digits at\n"
                          "bytes 20..22, then eight sections, each a 36-byte header (tag \"KLV-R4 \",\n"
@@ -27,8 +31,9 @@ const char* const help = "Usage: klvupd build -o FILE --version NNN [--section N
                          "\n"
                          "Refuses, writing nothing, a version outside 1..999, a bad or repeated\n"
                          "section number, a mark other than Y or N, an unreadable PATH, a section\n"
-                         "over 16777215 bytes, sections over 16777215 bytes together, and a file\n"
-                         "whose sections are all empty (the program would ignore it).\n"
+                         "over 16777215 bytes, sections over 16777215 bytes together, a file\n"
+                         "whose sections are all empty (the program would ignore it), and a FILE\n"
+                         "that exists but is not a regular file.\n"
                          "The file is written under a temporary name beside FILE and renamed.\n"
                          "Exit codes: 0 written, 2 usage error or refusal.\n";
 
@@ -44,44 +49,58 @@ int usageError (const std::string& why)
     return CommandLine::exitError;
 }
 
-// Reads a section's data file whole, its size checked before anything is allocated.
+// Reads a section's data whole. A regular file's size is checked before
+// anything is read; anything else that can be read (a pipe, a /proc file, a
+// device: their length reads as 0) is read to its end, and refused as soon as
+// it gives more than a section holds. The section is the bytes read, or the
+// build is refused: never anything else.
 bool readSectionData (const std::string& path, std::vector<uint8_t>& data, std::string& error)
 {
     const auto file = CommandLine::fileFromArgument (path);
+    const auto kind = platform::RegularFile::kindOf (file);
 
-    if (file.isDirectory())
+    if (kind == platform::RegularFile::Kind::folder)
         return (error = path + " is a folder, not a file"), false;
 
-    if (!file.existsAsFile())
+    if (kind == platform::RegularFile::Kind::missing)
         return (error = path + " does not exist"), false;
+
+    if (kind == platform::RegularFile::Kind::regular && (uint64_t) file.getSize() > fmt::maxDataSize)
+        return (error = path + " has " + std::to_string (file.getSize()) +
+                        " bytes; a section holds at most 16777215 (0xFFFFFF)"),
+               false;
 
     juce::FileInputStream in (file);
 
     if (in.failedToOpen())
         return (error = "cannot open " + path + ": " + in.getStatus().getErrorMessage().toStdString()), false;
 
-    const auto length = in.getTotalLength();
+    // One byte more than a section holds is enough to know it is too much.
+    constexpr size_t limit = size_t (fmt::maxDataSize) + 1;
+    constexpr size_t piece = size_t (64) << 10;
+    data.clear();
 
-    if (length < 0)
-        return (error = "cannot tell the length of " + path), false;
-
-    if ((uint64_t) length > fmt::maxDataSize)
-        return (error = path + " has " + std::to_string (length) +
-                        " bytes; a section holds at most 16777215 (0xFFFFFF)"),
-               false;
-
-    data.resize ((size_t) length);
-    juce::int64 got = 0;
-
-    while (got < length)
+    while (data.size() < limit)
     {
-        const int n = in.read (data.data() + got, (int) (length - got));
+        const auto before = data.size();
+        const auto ask = std::min (piece, limit - before);
+        data.resize (before + ask);
+
+        const int n = in.read (data.data() + before, (int) ask);
+        data.resize (before + (size_t) std::max (n, 0));
+
+        if (in.getStatus().failed())
+            return (error = "cannot read " + path + ": " + in.getStatus().getErrorMessage().toStdString()),
+                   false;
 
         if (n <= 0)
-            return (error = "cannot read " + path), false;
-
-        got += n;
+            break;
     }
+
+    if (data.size() > fmt::maxDataSize)
+        return (error =
+                    path + " gives more than 16777215 bytes; a section holds at most 16777215 (0xFFFFFF)"),
+               false;
 
     return true;
 }
@@ -92,6 +111,7 @@ struct Options
     int version = -1;
     UpdateFileWriter::Sections sections;
     bool named[fmt::numSections] = {};
+    std::string paths[fmt::numSections]; // read once the output is known to be writable
 };
 
 // "N:MARK:PATH"; the path may itself hold colons.
@@ -104,7 +124,8 @@ std::string parseSection (const std::string& argument, Options& options)
         return "--section '" + argument + "' is not N:MARK:PATH";
 
     int number = 0;
-    if (!CommandLine::parseNumber (argument.substr (0, first), number) || number < 1 || number > fmt::numSections)
+    if (!CommandLine::parseNumber (argument.substr (0, first), number) || number < 1 ||
+        number > fmt::numSections)
         return "--section '" + argument + "': the section number must be 1 to 8";
 
     const auto mark = argument.substr (first + 1, second - first - 1);
@@ -121,10 +142,46 @@ std::string parseSection (const std::string& argument, Options& options)
 
     options.named[index] = true;
     options.sections[index].marked = mark == "Y";
+    options.paths[index] = path;
+    return {};
+}
 
-    std::string error;
-    if (!readSectionData (path, options.sections[index].data, error))
-        return "section " + std::to_string (number) + ": " + error;
+// Reads every named section's data, in section order.
+std::string readSections (Options& options)
+{
+    for (size_t i = 0; i < fmt::numSections; ++i)
+    {
+        std::string error;
+        if (options.named[i] && !readSectionData (options.paths[i], options.sections[i].data, error))
+            return "section " + std::to_string (i + 1) + ": " + error;
+    }
+    return {};
+}
+
+// Where the file goes must be a regular file or nothing, in a folder that is
+// there: checked before any input is read (a pipe is read only once).
+std::string whyNotOutput (const std::string& output)
+{
+    const auto target = CommandLine::fileFromArgument (output);
+
+    if (target.isDirectory())
+        return output + " is a folder";
+
+    // The output replaces a regular file, or nothing: never a device node,
+    // a FIFO or a socket (as root, "-o /dev/null" would otherwise replace
+    // /dev/null with a file).
+    if (platform::RegularFile::kindOf (target) == platform::RegularFile::Kind::other)
+    {
+        const platform::RegularFile what (target); // looks before it opens: never opens these
+        return output + " exists and is " +
+               (what.getStatus() == platform::RegularFile::Status::notRegular
+                    ? what.getProblem()
+                    : std::string ("not a regular file")) +
+               "; klvupd build only writes over regular files";
+    }
+
+    if (!target.getParentDirectory().isDirectory())
+        return "the folder of " + output + " does not exist";
 
     return {};
 }
@@ -133,11 +190,10 @@ int write (const Options& options)
 {
     const auto target = CommandLine::fileFromArgument (options.output);
 
-    if (target.isDirectory())
-        return refuse (options.output + " is a folder");
-
-    if (!target.getParentDirectory().isDirectory())
-        return refuse ("the folder of " + options.output + " does not exist");
+    // Again, just before writing: the inputs may have taken a while.
+    const auto why = whyNotOutput (options.output);
+    if (!why.empty())
+        return refuse (why);
 
     const auto bytes = UpdateFileWriter::compose (options.version, options.sections);
 
@@ -233,7 +289,11 @@ int run (const CommandLine::Args& args)
     if (!haveVersion)
         return usageError ("no version: give --version NNN");
 
-    const auto why = UpdateFileWriter::whyNotWritable (options.version, options.sections);
+    auto why = whyNotOutput (options.output);
+    if (why.empty())
+        why = readSections (options);
+    if (why.empty())
+        why = UpdateFileWriter::whyNotWritable (options.version, options.sections);
     if (!why.empty())
         return refuse (why);
 

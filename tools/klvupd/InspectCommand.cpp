@@ -27,12 +27,16 @@ const char* const help =
     "Valid means the program would offer the update: every section's tag,\n"
     "length and checksum are right, the version is above 0 and the total is\n"
     "above 0.\n"
+    "Only a regular file is read: a FIFO, a device or a socket is refused at\n"
+    "once, as the program refuses it. A file that changes size while it is\n"
+    "read is reported as unreadable.\n"
     "Exit codes: 0 valid, 1 invalid, 2 usage error or unreadable file.\n";
 
 bool isFileLevelError (UpdateFileError e)
 {
     return e == UpdateFileError::fileMissing || e == UpdateFileError::notAFile ||
-           e == UpdateFileError::cannotRead || e == UpdateFileError::noMemory;
+           e == UpdateFileError::cannotRead || e == UpdateFileError::noMemory ||
+           e == UpdateFileError::fileChanged;
 }
 
 std::string jsonString (const std::string& s)

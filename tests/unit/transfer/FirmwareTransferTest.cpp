@@ -389,3 +389,186 @@ TEST (FirmwareTransfer, ProgressFollowsTheControllersPercentages)
     // 0 at the start; before each data report the previous answer's value.
     EXPECT_EQ (link.progress, (std::vector<double>{0.0, 0.0, 0.3, 0.6, 1.0}));
 }
+
+// ---- What is sent is what was checked -------------------------------------
+
+namespace
+{
+// Every report that names section n (SectionStart or SectionData).
+size_t reportsOfSection (const ScriptedLink& link, uint8_t n)
+{
+    size_t count = 0;
+    for (const auto& r : link.reports)
+        if ((r[0] == P::sectionStart || r[0] == P::sectionData) && r[1] == n)
+            ++count;
+    return count;
+}
+
+bool onlyFinishPollsFrom (const ScriptedLink& link, size_t index)
+{
+    if (index >= link.reports.size())
+        return false;
+    for (size_t i = index; i < link.reports.size(); ++i)
+        if (link.reports[i] != P::makeUpdateFinish())
+            return false;
+    return true;
+}
+
+// Sections 1 (200 bytes) and 3 (300 bytes) marked, 2 not; checked by the
+// fixture before anything is changed.
+void twoMarkedSections (Fixture& f)
+{
+    f.recipe.sections[0] = {bytesOf (200, 1), 'Y'};
+    f.recipe.sections[1] = {bytesOf (50, 2), 'N'};
+    f.recipe.sections[2] = {bytesOf (300, 3), 'Y'};
+    f.write();
+}
+
+// Offsets in that file: section 1's data at 72, section 2's at 310, section 3's at 398.
+constexpr juce::int64 sectionThreeData = 72 + 200 + 38 + 50 + 38;
+
+void cutTo (const juce::File& file, juce::int64 size)
+{
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    ASSERT_TRUE (out.setPosition (size));
+    ASSERT_TRUE (out.truncate().wasOk());
+}
+
+void changeByte (const juce::File& file, juce::int64 at)
+{
+    juce::MemoryBlock block;
+    ASSERT_TRUE (file.loadFileAsData (block));
+    static_cast<uint8_t*> (block.getData())[at] ^= 0x01;
+    ASSERT_TRUE (file.replaceWithData (block.getData(), block.getSize()));
+}
+} // namespace
+
+TEST (FirmwareTransfer, ASectionCutShortAfterTheCheckIsNotSentAndTheUpdateFails)
+{
+    // Cut inside the third section's data, at its first byte, and one byte
+    // before its end: section 1 goes out whole, section 3 not at all (no
+    // SectionStart, no SectionData padded with 0xFF), then finishing.
+    for (const auto cut : {sectionThreeData + 150, sectionThreeData, sectionThreeData + 299})
+    {
+        SCOPED_TRACE (cut);
+        Fixture f;
+        twoMarkedSections (f);
+        cutTo (f.file.getFile(), cut);
+
+        ScriptedLink link;
+        EXPECT_EQ (f.run (link), FirmwareTransfer::Outcome::failure);
+
+        EXPECT_EQ (reportsOfSection (link, 1), 1u + 4u);
+        EXPECT_EQ (reportsOfSection (link, 3), 0u);
+        EXPECT_TRUE (onlyFinishPollsFrom (link, 6)) << "finishing runs after the failure";
+        EXPECT_EQ (link.requests, (std::vector<UpdateState>{Updating, Failed}));
+    }
+}
+
+TEST (FirmwareTransfer, AFirstSectionCutShortSendsNoSectionAtAll)
+{
+    Fixture f;
+    twoMarkedSections (f);
+    cutTo (f.file.getFile(), 72 + 100);
+
+    ScriptedLink link;
+    EXPECT_EQ (f.run (link), FirmwareTransfer::Outcome::failure);
+    EXPECT_EQ (link.reports[0][0], P::updateStart);
+    EXPECT_TRUE (onlyFinishPollsFrom (link, 1));
+    EXPECT_EQ (link.requests.back(), Failed);
+}
+
+TEST (FirmwareTransfer, ASectionChangedAfterTheCheckIsNotSent)
+{
+    // Same length, one bit different: its checksum is not the checked one.
+    Fixture f;
+    twoMarkedSections (f);
+    changeByte (f.file.getFile(), sectionThreeData + 299);
+
+    ScriptedLink link;
+    EXPECT_EQ (f.run (link), FirmwareTransfer::Outcome::failure);
+    EXPECT_EQ (reportsOfSection (link, 1), 5u);
+    EXPECT_EQ (reportsOfSection (link, 3), 0u);
+    EXPECT_TRUE (onlyFinishPollsFrom (link, 6));
+
+    // A change in a section that is not sent (2) changes nothing that goes out.
+    Fixture g;
+    twoMarkedSections (g);
+    changeByte (g.file.getFile(), 72 + 200 + 38 + 10);
+    ScriptedLink other;
+    EXPECT_EQ (g.run (other), FirmwareTransfer::Outcome::success);
+    EXPECT_EQ (reportsOfSection (other, 3), 1u + 5u);
+}
+
+TEST (FirmwareTransfer, OnlyTheDataCountsNotWhatFollowsIt)
+{
+    // Cut right after section 3's data (its stored checksum gone), the data
+    // is whole and is what was checked: it is sent.
+    Fixture cut;
+    twoMarkedSections (cut);
+    cutTo (cut.file.getFile(), sectionThreeData + 300);
+    ScriptedLink cutLink;
+    EXPECT_EQ (cut.run (cutLink), FirmwareTransfer::Outcome::success);
+    EXPECT_EQ (reportsOfSection (cutLink, 3), 6u);
+}
+
+TEST (FirmwareTransfer, BytesAddedAfterTheSectionsChangeNothingThatIsSent)
+{
+    Fixture f;
+    twoMarkedSections (f);
+    {
+        juce::FileOutputStream out (f.file.getFile());
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (out.write ("tail", 4));
+    }
+
+    ScriptedLink link;
+    EXPECT_EQ (f.run (link), FirmwareTransfer::Outcome::success);
+    EXPECT_EQ (reportsOfSection (link, 3), 6u);
+}
+
+#if !defined(_WIN32)
+# include <fcntl.h>
+# include <sys/stat.h>
+# include <unistd.h>
+
+# include <future>
+
+TEST (FirmwareTransfer, AFifoInTheFilesPlaceFailsAtOnceWithoutWaitingOnIt)
+{
+    Fixture f;
+    twoMarkedSections (f);
+    const auto path = f.file.getFile().getFullPathName();
+    ASSERT_TRUE (f.file.getFile().deleteFile());
+    ASSERT_EQ (mkfifo (path.toRawUTF8(), 0600), 0);
+
+    ScriptedLink link;
+    auto run = std::async (std::launch::async, [&] { return f.run (link); });
+    const bool ended = run.wait_for (std::chrono::seconds (5)) == std::future_status::ready;
+    if (!ended)
+    {
+        // Free the worker that waits for a writer, so the test can end.
+        const int writer = ::open (path.toRawUTF8(), O_WRONLY | O_NONBLOCK);
+        run.wait();
+        if (writer >= 0)
+            ::close (writer);
+    }
+    ASSERT_TRUE (ended) << "the transfer waited on a FIFO";
+    EXPECT_EQ (run.get(), FirmwareTransfer::Outcome::failure);
+    EXPECT_EQ (reportsOfSection (link, 1), 0u);
+    EXPECT_TRUE (onlyFinishPollsFrom (link, 1));
+    ::unlink (path.toRawUTF8());
+}
+#endif
+
+TEST (FirmwareTransfer, AFileGoneAfterTheCheckFails)
+{
+    Fixture f;
+    twoMarkedSections (f);
+    ASSERT_TRUE (f.file.getFile().deleteFile());
+
+    ScriptedLink link;
+    EXPECT_EQ (f.run (link), FirmwareTransfer::Outcome::failure);
+    EXPECT_TRUE (onlyFinishPollsFrom (link, 1));
+}

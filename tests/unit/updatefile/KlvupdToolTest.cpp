@@ -5,6 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <thread>
+
 namespace
 {
 struct Run
@@ -157,8 +170,8 @@ TEST_F (KlvupdTool, JsonForValidAndInvalidFiles)
          false, 102, 0, 2, "section 3: checksum 0x1234 stored, 0x0000 computed"},
         {"version 000", [] (testfiles::Recipe& s) { s.version = "000"; }, 1, false, 0, 0, 8,
          "version 0: the program needs a version above 0"},
-        {"wrong tag in section 6", [] (testfiles::Recipe& s) { s.sections[5].tag = "KLV-R4_"; }, 1, false, 102,
-         0, 5, "section 6: model tag \"KLV-R4_\" at byte 326, expected \"KLV-R4 \""},
+        {"wrong tag in section 6", [] (testfiles::Recipe& s) { s.sections[5].tag = "KLV-R4_"; }, 1, false,
+         102, 0, 5, "section 6: model tag \"KLV-R4_\" at byte 326, expected \"KLV-R4 \""},
     };
 
     for (const auto& c : cases)
@@ -295,4 +308,342 @@ TEST_F (KlvupdTool, BuildRefusesWhatCannotBeValidAndLeavesNoFile)
             .exitCode,
         2);
     EXPECT_FALSE (folder.getChildFile ("no").exists());
+}
+
+// ---- Inputs that are not plain files at rest ---------------------------------
+
+extern char** environ;
+
+namespace
+{
+struct Ended
+{
+    bool inTime = false; // ended within the limit (else it was killed)
+    bool bySignal = false;
+    int code = -1;      // exit code, or the signal's number
+    std::string errors; // what it wrote to standard error
+};
+
+// Runs argv with standard output thrown away, standard error kept, and a
+// time limit; tells an exit from a death by signal, which juce::ChildProcess
+// reports as exit code 0.
+Ended runLimited (const std::vector<std::string>& argv, int limitMs = 10000)
+{
+    Ended ended;
+    char errorsName[] = "/tmp/klvupd-test-stderr-XXXXXX";
+    const int errorsFd = mkstemp (errorsName);
+    if (errorsFd < 0)
+        return ended;
+    unlink (errorsName);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2 (&actions, errorsFd, 2);
+
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back (const_cast<char*> (a.c_str()));
+    args.push_back (nullptr);
+
+    pid_t pid = -1;
+    const int spawned = posix_spawn (&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    if (spawned != 0)
+    {
+        close (errorsFd);
+        return ended;
+    }
+
+    int status = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (limitMs);
+    while (waitpid (pid, &status, WNOHANG) == 0)
+    {
+        if (std::chrono::steady_clock::now() > end)
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, &status, 0);
+            close (errorsFd);
+            return ended;
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    ended.inTime = true;
+    ended.bySignal = WIFSIGNALED (status);
+    ended.code = ended.bySignal ? WTERMSIG (status) : WEXITSTATUS (status);
+
+    char buffer[4096];
+    ssize_t n;
+    lseek (errorsFd, 0, SEEK_SET);
+    while ((n = read (errorsFd, buffer, sizeof (buffer))) > 0)
+        ended.errors.append (buffer, (size_t) n);
+    close (errorsFd);
+    return ended;
+}
+
+std::string klvupdPath()
+{
+    return klvupdBinary().getFullPathName().toStdString();
+}
+
+bool isKind (const juce::String& path, mode_t kind)
+{
+    struct stat st
+    {
+    };
+    return lstat (path.toRawUTF8(), &st) == 0 && (st.st_mode & S_IFMT) == kind;
+}
+} // namespace
+
+TEST_F (KlvupdTool, InspectRefusesWhatIsNotARegularFileAtOnce)
+{
+    const auto fifo = path ("KLV-R4_UP.upd");
+    ASSERT_EQ (mkfifo (fifo.toRawUTF8(), 0600), 0);
+
+    const struct
+    {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"inspect", fifo.toStdString()}, "is a FIFO (named pipe), not a regular file"},
+        {{"inspect", "--json", fifo.toStdString()}, "is a FIFO (named pipe), not a regular file"},
+        {{"inspect", "/dev/zero"}, "/dev/zero is a character device, not a regular file"},
+    };
+
+    for (const auto& c : cases)
+    {
+        auto argv = c.args;
+        argv.insert (argv.begin(), klvupdPath());
+        const auto started = std::chrono::steady_clock::now();
+        const auto run = runLimited (argv, 5000);
+        const auto took = std::chrono::steady_clock::now() - started;
+
+        ASSERT_TRUE (run.inTime) << c.args.back() << ": klvupd inspect waited on it";
+        EXPECT_FALSE (run.bySignal);
+        EXPECT_EQ (run.code, 2);
+        EXPECT_NE (run.errors.find (c.says), std::string::npos) << run.errors;
+        EXPECT_LT (took, std::chrono::seconds (2));
+    }
+}
+
+TEST_F (KlvupdTool, InspectNeverCrashesOnAFileThatChangesSizeWhileItIsRead)
+{
+    // A file of a few MiB made whole and cut short again and again, while
+    // klvupd inspect reads it run after run: each run ends by itself with 0
+    // (valid), 1 (invalid: read while short) or 2 (changed while read), never
+    // by a signal (a mapped file that shrinks gives SIGBUS).
+    testfiles::Recipe recipe;
+    recipe.sections[0] = {testfiles::pattern (3 << 20, 1), 'Y'};
+    recipe.sections[6] = {testfiles::pattern (1 << 20, 7), 'N'};
+    const auto whole = testfiles::build (recipe);
+    const auto file = write ("KLV-R4_UP.upd", whole);
+
+    const int fd = open (file.toRawUTF8(), O_WRONLY);
+    ASSERT_GE (fd, 0);
+
+    std::atomic<bool> stop{false};
+    std::thread changer (
+        [&]
+        {
+            std::mt19937 rng (11);
+            while (!stop)
+            {
+                if (pwrite (fd, whole.data(), whole.size(), 0) != (ssize_t) whole.size())
+                    break;
+                std::this_thread::sleep_for (std::chrono::microseconds (rng() % 3000));
+                if (ftruncate (fd, (off_t) (rng() % (whole.size() / 2))) != 0)
+                    break;
+            }
+        });
+
+    int counts[3] = {};
+    int crashes = 0, other = 0;
+    for (int i = 0; i < 300; ++i)
+    {
+        const auto run = runLimited ({klvupdPath(), "inspect", file.toStdString()});
+        if (!run.inTime || run.bySignal)
+            ++crashes;
+        else if (run.code >= 0 && run.code <= 2)
+            ++counts[run.code];
+        else
+            ++other;
+    }
+
+    stop = true;
+    changer.join();
+    close (fd);
+
+    EXPECT_EQ (crashes, 0);
+    EXPECT_EQ (other, 0);
+    std::printf ("300 runs: %d valid, %d invalid, %d changed while read\n", counts[0], counts[1], counts[2]);
+}
+
+TEST_F (KlvupdTool, BuildReadsPipesProcFilesAndDevicesToTheirEnd)
+{
+    const auto first = testfiles::pattern (100000, 21);
+    const auto second = testfiles::pattern (200003, 22);
+    const auto firstFile = write ("first.bin", first);
+
+    // A FIFO whose writer gives its bytes and goes (and learns of a reader
+    // that left early by an error, not by SIGPIPE).
+    const auto previousPipeAction = signal (SIGPIPE, SIG_IGN);
+    const auto fifo = path ("second.fifo");
+    ASSERT_EQ (mkfifo (fifo.toRawUTF8(), 0600), 0);
+    std::thread writer (
+        [&]
+        {
+            const int fd = open (fifo.toRawUTF8(), O_WRONLY);
+            if (fd >= 0)
+            {
+                size_t done = 0;
+                while (done < second.size())
+                {
+                    const auto n = ::write (fd, second.data() + done, second.size() - done);
+                    if (n <= 0)
+                        break;
+                    done += (size_t) n;
+                }
+                close (fd);
+            }
+        });
+
+    // Section 1 from a pipe (standard input), 2 from the FIFO, 3 from /proc,
+    // 4 from /dev/null.
+    const auto command = "cat '" + firstFile.toStdString() + "' | '" + klvupdPath() + "' build -o '" +
+                         path ("out.upd").toStdString() + "' --version 102 --section 1:Y:/dev/stdin" +
+                         " --section 2:Y:'" + fifo.toStdString() + "' --section 3:N:/proc/version" +
+                         " --section 4:Y:/dev/null";
+    const auto run = runLimited ({"/bin/sh", "-c", command}, 20000);
+    if (!run.inTime)
+    {
+        // Free the writer if klvupd never opened the FIFO.
+        const int fd = open (fifo.toRawUTF8(), O_RDONLY | O_NONBLOCK);
+        writer.join();
+        if (fd >= 0)
+            close (fd);
+        signal (SIGPIPE, previousPipeAction);
+        FAIL() << "klvupd build did not end";
+    }
+    writer.join();
+    signal (SIGPIPE, previousPipeAction);
+    ASSERT_FALSE (run.bySignal);
+    ASSERT_EQ (run.code, 0) << run.errors;
+
+    juce::MemoryBlock procVersion;
+    {
+        juce::FileInputStream in (juce::File ("/proc/version"));
+        ASSERT_TRUE (in.openedOk());
+        in.readIntoMemoryBlock (procVersion);
+    }
+    ASSERT_GT (procVersion.getSize(), 0u);
+    const auto* p = static_cast<const uint8_t*> (procVersion.getData());
+    const std::vector<uint8_t> third (p, p + procVersion.getSize());
+
+    // The sections hold exactly the inputs' bytes.
+    const auto bytes = readBytes ("out.upd");
+    const auto check = checkUpdateFile (bytes.data(), bytes.size());
+    ASSERT_TRUE (check.valid) << check.errorText;
+    const std::vector<uint8_t>* expected[] = {&first, &second, &third};
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE (i + 1);
+        const auto at = UpdateFileFormat::sectionDataOffset (check.sections, i);
+        ASSERT_EQ (check.sections[(size_t) i].dataLength, expected[i]->size());
+        EXPECT_TRUE (std::equal (expected[i]->begin(), expected[i]->end(), bytes.begin() + (long) at));
+    }
+    EXPECT_EQ (check.sections[3].dataLength, 0u);
+    EXPECT_EQ (check.sections[3].sendFlag, 1);
+}
+
+TEST_F (KlvupdTool, BuildTakesAPipeUpToTheSectionLimitAndRefusesMore)
+{
+    write ("out.upd", {'o', 'l', 'd'});
+    const auto build = [&] (long bytes, const char* source)
+    {
+        return runLimited ({"/bin/sh", "-c",
+                            "head -c " + std::to_string (bytes) + " " + source + " | '" + klvupdPath() +
+                                "' build -o '" + path ("out.upd").toStdString() +
+                                "' --version 102 --section 1:Y:/dev/stdin"},
+                           30000);
+    };
+
+    auto run = build (0xFFFFFF + 1, "/dev/zero");
+    ASSERT_TRUE (run.inTime);
+    EXPECT_EQ (run.code, 2);
+    EXPECT_NE (run.errors.find ("gives more than 16777215 bytes; a section holds at most 16777215"),
+               std::string::npos)
+        << run.errors;
+    EXPECT_EQ (readBytes ("out.upd"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+
+    // An endless device, read directly.
+    run = runLimited ({klvupdPath(), "build", "-o", path ("out.upd").toStdString(), "--version", "102",
+                       "--section", "1:Y:/dev/zero"},
+                      30000);
+    ASSERT_TRUE (run.inTime);
+    EXPECT_EQ (run.code, 2);
+    EXPECT_NE (run.errors.find ("/dev/zero gives more than 16777215 bytes"), std::string::npos) << run.errors;
+    EXPECT_EQ (readBytes ("out.upd"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+
+    // Exactly the limit is a section.
+    run = build (0xFFFFFF, "/dev/urandom");
+    ASSERT_TRUE (run.inTime);
+    ASSERT_EQ (run.code, 0) << run.errors;
+    const auto bytes = readBytes ("out.upd");
+    ASSERT_EQ (bytes.size(), 340u + 0xFFFFFF);
+    EXPECT_TRUE (checkUpdateFile (bytes.data(), bytes.size()).valid);
+}
+
+TEST_F (KlvupdTool, BuildWritesOverNothingButARegularFile)
+{
+    const auto data = write ("data.bin", testfiles::pattern (10, 1)).toStdString();
+
+    const auto fifo = path ("out.fifo");
+    ASSERT_EQ (mkfifo (fifo.toRawUTF8(), 0600), 0);
+
+    struct Target
+    {
+        juce::String path;
+        mode_t kind;
+        const char* says;
+    };
+    std::vector<Target> targets = {{fifo, S_IFIFO, "exists and is a FIFO (named pipe), not a regular file"}};
+
+    // A device node of our own, a twin of /dev/null (needs root to make),
+    // and a link to it: what klvupd finds behind a path counts.
+    const auto device = path ("null.dev");
+    if (mknod (device.toRawUTF8(), S_IFCHR | 0666, makedev (1, 3)) == 0)
+    {
+        targets.push_back ({device, S_IFCHR, "exists and is a character device, not a regular file"});
+        const auto link = path ("null.link");
+        ASSERT_EQ (symlink (device.toRawUTF8(), link.toRawUTF8()), 0);
+        targets.push_back ({link, S_IFLNK, "exists and is a character device, not a regular file"});
+    }
+
+    for (const auto& target : targets)
+    {
+        SCOPED_TRACE (target.path);
+        const auto run = runLimited ({klvupdPath(), "build", "-o", target.path.toStdString(), "--version",
+                                      "102", "--section", "1:Y:" + data},
+                                     5000);
+        ASSERT_TRUE (run.inTime);
+        EXPECT_FALSE (run.bySignal);
+        EXPECT_EQ (run.code, 2);
+        EXPECT_NE (run.errors.find (target.says), std::string::npos) << run.errors;
+        EXPECT_TRUE (isKind (target.path, target.kind)) << "replaced";
+    }
+
+    // Nothing was left beside them either, and a regular file is still replaced.
+    write ("out.upd", {'o', 'l', 'd'});
+    const auto run = runLimited ({klvupdPath(), "build", "-o", path ("out.upd").toStdString(), "--version",
+                                  "102", "--section", "1:Y:" + data});
+    EXPECT_EQ (run.code, 0) << run.errors;
+    EXPECT_EQ (readBytes ("out.upd").size(), 350u);
+
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        names.add (f.getFileName());
+    names.sort (false);
+    EXPECT_EQ (names.joinIntoString (" "), targets.size() > 1 ? "data.bin null.dev null.link out.fifo out.upd"
+                                                              : "data.bin out.fifo out.upd");
 }

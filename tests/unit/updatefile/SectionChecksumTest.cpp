@@ -64,3 +64,34 @@ TEST (SectionChecksum, DoesNotDependOnAlignment)
         EXPECT_EQ (sectionChecksum (storage.data() + shift, data.size()), expected) << "offset " << shift;
     }
 }
+
+TEST (SectionChecksum, CarriedOverPiecesEqualsTheWhole)
+{
+    // The file reader checks sections in pieces of its read buffer: any cut,
+    // on either side of the carry-less path's 256 bytes, gives the whole's value.
+    std::mt19937 rng (77);
+    for (size_t n : {0u, 1u, 2u, 63u, 255u, 256u, 257u, 300u, 700u, 4099u, 200000u})
+    {
+        std::vector<uint8_t> data (n);
+        for (auto& b : data)
+            b = (uint8_t) rng();
+        const auto expected = testfiles::shiftRegisterChecksum (data.data(), n);
+
+        for (int round = 0; round < 40; ++round)
+        {
+            uint16_t crc = 0;
+            size_t at = 0;
+            while (at < n)
+            {
+                // Pieces from 1 byte to a few kilobytes, both paths mixed.
+                const size_t piece = std::min (n - at, size_t (1 + rng() % (round % 2 == 0 ? 600 : 5000)));
+                crc = continueSectionChecksum (crc, data.data() + at, piece);
+                at += piece;
+            }
+            ASSERT_EQ (crc, expected) << "length " << n << " round " << round;
+        }
+
+        EXPECT_EQ (continueSectionChecksum (0, data.data(), n), expected);
+        EXPECT_EQ (continueSectionChecksum (0x1234, nullptr, 0), 0x1234);
+    }
+}

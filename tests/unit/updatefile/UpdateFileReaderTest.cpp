@@ -1,5 +1,7 @@
 #include "controller/UpdateFileReader.h"
 #include "TestUpdateFiles.h"
+#include "controller/UpdateFileChecksum.h"
+#include "platform/ExecutableFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +11,20 @@ namespace
 {
 void writeBytes (const juce::File& file, const std::vector<uint8_t>& bytes)
 {
+    // JUCE deletes a file replaced by no data: an empty file is made here.
+    if (bytes.empty())
+    {
+        ASSERT_TRUE (file.deleteFile());
+        ASSERT_TRUE (file.create().wasOk());
+        return;
+    }
     ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
 }
 
+// The same one place the program asks.
 juce::File executableFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+    return platform::executableFolder();
 }
 
 // Restores the working directory when a test ends, however it ends.
@@ -139,3 +149,270 @@ TEST (UpdateFileReader, FileLevelFailures)
 
     folder.deleteRecursively();
 }
+
+TEST (UpdateFileReader, ReadingTheFileGivesWhatTheCheckerGivesOnItsBytes)
+{
+    // The reader takes the file through a buffer of its own, in pieces: on
+    // every cut of the reference file, on damaged files and on sections far
+    // larger than the buffer, whatever the pieces, it agrees with the checker
+    // on the same bytes in memory, field by field.
+    juce::TemporaryFile temp (".upd");
+    const auto file = temp.getFile();
+
+    std::vector<std::vector<uint8_t>> files;
+    const auto reference = testfiles::build (testfiles::referenceSpec());
+    for (size_t cut = 0; cut <= reference.size(); ++cut)
+        files.emplace_back (reference.begin(), reference.begin() + (long) cut);
+
+    testfiles::Recipe large;
+    large.sections[0] = {testfiles::pattern (300000, 1), 'Y'};
+    large.sections[2] = {testfiles::pattern (131072 - 36, 3), 'N'};
+    large.sections[5] = {testfiles::pattern (400001, 6), 'Y'};
+    large.trailingBytes = 7;
+    const auto big = testfiles::build (large);
+    files.push_back (big);
+    for (size_t cut : {size_t (131071), size_t (131072), size_t (131073), size_t (300110), big.size() - 1})
+        files.emplace_back (big.begin(), big.begin() + (long) cut);
+    auto damaged = big;
+    damaged[600000] ^= 0x20; // inside section 6's data
+    files.push_back (damaged);
+    auto badTag = big;
+    badTag[36 + 38 + 300000 + 38 + 3] = 'x'; // section 3's tag, across no boundary of note
+    files.push_back (badTag);
+
+    for (const auto& bytes : files)
+    {
+        SCOPED_TRACE (bytes.size());
+        writeBytes (file, bytes);
+
+        const auto fromFile = readUpdateFile (file);
+        const auto inMemory = checkUpdateFile (bytes.data(), bytes.size());
+
+        ASSERT_EQ (fromFile.valid, inMemory.valid);
+        ASSERT_EQ (fromFile.version, inMemory.version);
+        ASSERT_EQ (fromFile.total, inMemory.total);
+        ASSERT_EQ (fromFile.error, inMemory.error);
+        ASSERT_EQ (fromFile.errorSection, inMemory.errorSection);
+        ASSERT_EQ (fromFile.errorText, inMemory.errorText);
+        ASSERT_EQ (fromFile.sectionsRead, inMemory.sectionsRead);
+        for (int i = 0; i < inMemory.sectionsRead; ++i)
+        {
+            ASSERT_EQ (fromFile.sections[(size_t) i].sendFlag, inMemory.sections[(size_t) i].sendFlag);
+            ASSERT_EQ (fromFile.sections[(size_t) i].dataLength, inMemory.sections[(size_t) i].dataLength);
+            ASSERT_EQ (fromFile.sections[(size_t) i].checksum, inMemory.sections[(size_t) i].checksum);
+        }
+    }
+    EXPECT_TRUE (checkUpdateFile (big.data(), big.size()).valid);
+}
+
+namespace
+{
+// Gives the first `limit` bytes of a file, then runs dry, as a file that
+// shrinks under the reader does.
+class DryingBytes : public UpdateFileBytes
+{
+public:
+    DryingBytes (const std::vector<uint8_t>& b, size_t l) : bytes (b), limit (l) {}
+
+    bool take (uint8_t* out, size_t count) override
+    {
+        if (!have (count))
+            return false;
+        std::copy_n (bytes.begin() + (long) position, count, out);
+        position += count;
+        return true;
+    }
+
+    bool checksum (uint64_t count, uint16_t& crc) override
+    {
+        if (!have (count))
+            return false;
+        crc = continueSectionChecksum (crc, bytes.data() + position, (size_t) count);
+        position += (size_t) count;
+        return true;
+    }
+
+private:
+    bool have (uint64_t count)
+    {
+        if (position + count <= limit)
+            return true;
+        failure = UpdateFileError::fileChanged;
+        failureText = "ran dry at " + std::to_string (limit);
+        return false;
+    }
+
+    const std::vector<uint8_t>& bytes;
+    const size_t limit;
+    size_t position = 0;
+};
+} // namespace
+
+TEST (UpdateFileReader, ASourceThatRunsDryEndsTheCheckWithItsOwnError)
+{
+    const auto bytes = testfiles::build (testfiles::referenceSpec());
+
+    for (size_t limit = 0; limit < bytes.size(); ++limit)
+    {
+        SCOPED_TRACE (limit);
+        DryingBytes source (bytes, limit);
+        const auto check = checkUpdateFile (source, bytes.size());
+
+        EXPECT_FALSE (check.valid);
+        EXPECT_EQ (check.total, 0);
+        EXPECT_EQ (check.error, UpdateFileError::fileChanged);
+        EXPECT_EQ (check.errorText, "ran dry at " + std::to_string (limit));
+        EXPECT_EQ (check.errorSection, -1);
+    }
+
+    DryingBytes whole (bytes, bytes.size());
+    EXPECT_TRUE (checkUpdateFile (whole, bytes.size()).valid);
+}
+
+#if !defined(_WIN32)
+# include <fcntl.h>
+# include <sys/socket.h>
+# include <sys/stat.h>
+# include <sys/un.h>
+
+# include <atomic>
+# include <chrono>
+# include <future>
+# include <random>
+# include <thread>
+
+TEST (UpdateFileReader, OnlyARegularFileIsReadAndNothingElseIsWaitedOn)
+{
+    juce::TemporaryFile tempFolder;
+    const auto folder = tempFolder.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+
+    // A FIFO with no writer: opening it for reading the usual way waits for
+    // a writer for ever. A socket; two devices, one endless, one empty.
+    const auto fifo = folder.getChildFile ("KLV-R4_UP.upd");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    const auto socketFile = folder.getChildFile ("socket.upd");
+    const int sock = ::socket (AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE (sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy (address.sun_path, socketFile.getFullPathName().toRawUTF8(), sizeof (address.sun_path) - 1);
+    ASSERT_EQ (::bind (sock, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+
+    const struct
+    {
+        juce::File file;
+        const char* says;
+    } cases[] = {
+        {fifo, "is a FIFO (named pipe), not a regular file"},
+        {socketFile, "is a socket, not a regular file"},
+        {juce::File ("/dev/zero"), "is a character device, not a regular file"},
+        {juce::File ("/dev/null"), "is a character device, not a regular file"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFullPathName());
+
+        auto read = std::async (std::launch::async,
+                                [&]
+                                {
+                                    int version = 9;
+                                    SectionTable table{};
+                                    const auto total = loadUpdateFile (c.file, "KLV-R4 ", &version, table);
+                                    return std::make_tuple (readUpdateFile (c.file), total, version);
+                                });
+
+        const auto answered = read.wait_for (std::chrono::seconds (5)) == std::future_status::ready;
+        if (!answered)
+        {
+            // Free the reader that waits, so the test can end and report.
+            const int writer = ::open (c.file.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close (writer);
+        }
+        ASSERT_TRUE (answered) << "the reader waited on it";
+
+        const auto [check, total, version] = read.get();
+        EXPECT_EQ (check.error, UpdateFileError::notAFile);
+        EXPECT_FALSE (check.valid);
+        EXPECT_EQ (check.errorText, (c.file.getFullPathName() + " " + c.says).toStdString());
+        EXPECT_EQ (total, 0);
+        EXPECT_EQ (version, -1);
+    }
+
+    ::close (sock);
+    ::unlink (socketFile.getFullPathName().toRawUTF8()); // JUCE's folder removal does not see sockets
+
+    // Beside the executable, for the program: the update-file error, at once.
+    EXPECT_EQ (readUpdateFile (folder).error, UpdateFileError::notAFile);
+    folder.deleteRecursively();
+}
+
+TEST (UpdateFileReader, AFileThatShrinksAndGrowsWhileItIsReadNeverCrashes)
+{
+    // One thread makes the file whole and cuts it short again and again,
+    // while this one reads it: a reader that maps the file dies of SIGBUS
+    // when a page it reads is cut away. Each check must come out as one of
+    // the answers a file of either size, or a change, can give.
+    testfiles::Recipe recipe;
+    recipe.sections[0] = {testfiles::pattern (3 << 20, 1), 'Y'};
+    recipe.sections[4] = {testfiles::pattern (1 << 20, 5), 'Y'};
+    const auto whole = testfiles::build (recipe);
+
+    juce::TemporaryFile temp (".upd");
+    const auto path = temp.getFile().getFullPathName();
+    writeBytes (temp.getFile(), whole);
+
+    const int fd = ::open (path.toRawUTF8(), O_WRONLY);
+    ASSERT_GE (fd, 0);
+
+    std::atomic<bool> stop{false};
+    std::thread changer (
+        [&]
+        {
+            std::mt19937 rng (5);
+            while (!stop)
+            {
+                if (::pwrite (fd, whole.data(), whole.size(), 0) != (ssize_t) whole.size())
+                    break;
+                std::this_thread::sleep_for (std::chrono::microseconds (rng() % 3000));
+                if (::ftruncate (fd, (off_t) (rng() % (whole.size() / 2))) != 0)
+                    break;
+            }
+        });
+
+    // At least 300 reads, and on until a few of them were cut short in the
+    // middle (or 20 seconds have passed).
+    int valid = 0, changed = 0, invalid = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    for (int run = 0; run < 300 || (changed < 5 && std::chrono::steady_clock::now() < until); ++run)
+    {
+        const auto check = readUpdateFile (temp.getFile());
+
+        if (check.valid)
+        {
+            ++valid;
+            EXPECT_EQ (check.total, int32_t (whole.size() - 340));
+        }
+        else if (check.error == UpdateFileError::fileChanged)
+            ++changed;
+        else
+        {
+            ++invalid;
+            EXPECT_TRUE (check.error == UpdateFileError::sectionTruncated ||
+                         check.error == UpdateFileError::fileTooShort ||
+                         check.error == UpdateFileError::checksum || check.error == UpdateFileError::modelTag)
+                << check.errorText;
+        }
+    }
+
+    stop = true;
+    changer.join();
+    ::close (fd);
+    // Reads overlapped cuts: the case the test is about did happen.
+    EXPECT_GT (changed, 0);
+    std::printf ("valid %d, changed while read %d, invalid %d\n", valid, changed, invalid);
+}
+#endif
