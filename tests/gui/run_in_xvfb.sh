@@ -6,17 +6,26 @@ set -u
 script="$1"
 shift
 
-# Xvfb picks a free display itself (-displayfd): runs that start at the same
-# moment never take the same one.
-displayfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$displayfile" > /dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 1 100); do
-    [ -s "$displayfile" ] && break
-    sleep 0.1
+# A display of its own, from :90 up (the program falls back to :0 when
+# DISPLAY is unset, so a test server must never be :0). Xvfb's lock file
+# decides between runs that start together: the loser's server ends at once
+# and it tries the next number.
+xvfb=""
+for n in $(seq 90 140); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
+    xvfb=$!
+    for _ in $(seq 1 50); do
+        kill -0 "$xvfb" 2> /dev/null || break
+        DISPLAY=":$n" xdpyinfo > /dev/null 2>&1 && break
+        sleep 0.1
+    done
+    if kill -0 "$xvfb" 2> /dev/null; then
+        display=":$n"
+        break
+    fi
 done
-display=":$(head -n 1 "$displayfile")"
-rm -f "$displayfile"
+[ -n "${display:-}" ] || { echo "no free display for Xvfb" >&2; exit 1; }
 export DISPLAY="$display"
 
 for _ in $(seq 1 50); do

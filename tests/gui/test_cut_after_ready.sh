@@ -10,7 +10,7 @@ work=$(mktemp -d)
 STARTED=""
 trap 'kill -9 $STARTED 2> /dev/null; rm -rf "$work"' EXIT
 
-cp "$KLV_BUILD_DIR/demo/KLVUpdateProgram" "$KLV_BUILD_DIR/demo/libhidbridge.so" "$work/"
+cp "$KLV_BUILD_DIR/demo/KLVUpdateProgram" "$KLV_BUILD_DIR/demo/libhidbridge_sim.so" "$work/"
 cp "$KLV_BUILD_DIR/demo/KLV-R4_UP.upd" "$work/original.upd"
 
 # Where the sections lie, from klvupd: "N  Y/N  length  checksum  data-at".

@@ -13,7 +13,7 @@ trap 'kill -9 $STARTED 2> /dev/null; rm -rf "$work"' EXIT
 
 # The program's folder, as build/demo has it, and another folder to start in.
 mkdir "$work/program" "$work/elsewhere"
-cp "$KLV_BUILD_DIR/demo/KLVUpdateProgram" "$KLV_BUILD_DIR/demo/libhidbridge.so" "$work/program/"
+cp "$KLV_BUILD_DIR/demo/KLVUpdateProgram" "$KLV_BUILD_DIR/demo/libhidbridge_sim.so" "$work/program/"
 valid="$KLV_BUILD_DIR/demo/KLV-R4_UP.upd"
 # The same file with one bit of section 1's data changed: its checksum fails.
 python3 - "$valid" "$work/invalid.upd" << 'PY'

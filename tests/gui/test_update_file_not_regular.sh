@@ -12,7 +12,7 @@ STARTED=""
 CHANGER=""
 trap 'kill -9 $STARTED $CHANGER 2> /dev/null; rm -rf "$work"' EXIT
 
-cp "$KLV_BUILD_DIR/demo/KLVUpdateProgram" "$KLV_BUILD_DIR/demo/libhidbridge.so" "$work/"
+cp "$KLV_BUILD_DIR/demo/KLVUpdateProgram" "$KLV_BUILD_DIR/demo/libhidbridge_sim.so" "$work/"
 
 start_here()
 {
