@@ -86,7 +86,7 @@ std::vector<BridgeLibrary::Controller> BridgeLibrary::controllers() const
     for (auto& c : found)
     {
         c.version = version[0];
-        c.versionExact = found.size() == 1;
+        c.versionExact = &c == &found.front();
     }
     return found;
 }

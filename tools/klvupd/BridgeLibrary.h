@@ -44,8 +44,8 @@ public:
 
     // The KLV-R4s the bridge offers, in its order, each with its firmware
     // version. Without the device list the maker's call tells one version per
-    // model (the first controller's): then each gets that one, not exact
-    // when there are several.
+    // model, the first controller's: the others get it too, marked not exact
+    // (what the program itself would take for its controller).
     std::vector<Controller> controllers() const;
 
 private:

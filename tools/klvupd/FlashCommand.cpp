@@ -33,9 +33,21 @@ int usageError (const juce::String& why)
     return CommandLine::exitError;
 }
 
-bool parseCount (const juce::String& text, int& value)
+// "--name value" or "--name=value", taken out of list; false when absent.
+// (ArgumentList reads a long option's value only after "=".)
+bool takeValue (juce::ArgumentList& list, const char* name, juce::String& value)
 {
-    return CommandLine::parseNumber (text.toStdString(), value);
+    const int i = list.indexOfOption (name);
+    if (i < 0)
+        return false;
+
+    const auto arg = list[i];
+    const bool separate = !arg.text.contains ("=");
+    value = !separate                                        ? arg.getLongOptionValue()
+            : i + 1 < list.size() && !list[i + 1].isOption() ? list[i + 1].text
+                                                             : juce::String();
+    list.arguments.removeRange (i, separate && value.isNotEmpty() ? 2 : 1);
+    return true;
 }
 } // namespace
 
@@ -63,10 +75,10 @@ int run (const CommandLine::Args& args)
          {std::tuple<const char*, int*, int>{"--device", &options.device, 1},
           {"--wait", &options.waitSeconds, 0}})
     {
-        if (!list.containsOption (name))
+        juce::String value;
+        if (!takeValue (list, name, value))
             continue;
-        const auto value = list.removeValueForOption (name);
-        if (!parseCount (value, *target) || *target < low)
+        if (!CommandLine::parseNumber (value.toStdString(), *target) || *target < low)
             return usageError (juce::String (name) + " needs a number" + (low > 0 ? " from 1" : "") +
                                ", not '" + value + "'");
     }

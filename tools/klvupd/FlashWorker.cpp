@@ -92,7 +92,8 @@ void FlashWorker::readVersionAfterRestart()
             const bool samePlace = config.controller.path.empty() || c.path == config.controller.path;
             if (samePlace && known.claim (c.number))
             {
-                outcome.versionAfter = c.version;
+                // Another controller's version says nothing about this one.
+                outcome.versionAfter = c.versionExact ? c.version : -1;
                 outcome.versionAfterExact = c.versionExact;
                 return;
             }

@@ -90,7 +90,7 @@ void JsonView::finished (const FlashWorker& w)
         o->setProperty ("note", juce::String (r.note));
     o->setProperty ("reports", w.progress().reportsSent.load());
     o->setProperty ("bytes", (juce::int64) w.progress().bytesSent.load());
-    o->setProperty ("seconds", r.seconds);
+    o->setProperty ("seconds", juce::roundToInt (r.seconds * 1000.0) / 1000.0);
     print (o);
 }
 
@@ -105,5 +105,11 @@ void JsonView::interrupted (const Workers& workers)
         o->setProperty ("reports", w->progress().reportsSent.load());
         o->setProperty ("position", juce::String (w->progress().position()));
         print (o);
+
+        // For the person watching the script: what to do now.
+        if (w->progress().started)
+            std::fprintf (stderr,
+                          "klvupd flash: controller %d was left mid-update (%s): run the update again.\n",
+                          w->setup().index, w->progress().position().c_str());
     }
 }

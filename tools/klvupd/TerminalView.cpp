@@ -23,7 +23,9 @@ std::string minutes (double seconds)
 
 std::string versionCell (int version, bool exact)
 {
-    return version < 0 ? "-" : FlashView::versionText (version) + (exact ? "" : "*");
+    if (version < 0)
+        return exact ? "-" : "?";
+    return FlashView::versionText (version) + (exact ? "" : "*");
 }
 
 std::string outcomeText (const FlashWorker::Result& r)
@@ -163,6 +165,8 @@ void TerminalView::summary (const Workers& workers)
         someInexact = someInexact || !c.versionExact || !r.versionAfterExact;
     }
     if (someInexact)
-        std::printf ("* the bridge tells one firmware version for all KLV-R4s: the first one's\n");
+        std::printf (
+            "* the bridge tells one firmware version for all KLV-R4s, the first one's:\n"
+            "  the others' are assumed equal before (as the program would) and not known after (?)\n");
     std::fflush (stdout);
 }
