@@ -10,11 +10,14 @@ namespace CommandLine
 {
 using Args = std::vector<std::string>;
 
-// Exit codes: 0 fine / valid, 1 the file is not a valid update file,
-// 2 usage error, unreadable file or refusal to write.
+// Exit codes: 0 fine / valid, 1 the file is not a valid update file (for
+// flash: an update failed), 2 usage error, unreadable file or refusal,
+// 3 no controller found (flash).
 inline constexpr int exitOk = 0;
 inline constexpr int exitInvalid = 1;
+inline constexpr int exitFailed = 1;
 inline constexpr int exitError = 2;
+inline constexpr int exitNoController = 3;
 
 // A path as typed, relative to the working directory unless absolute.
 inline juce::File fileFromArgument (const std::string& path)

@@ -1,77 +1,24 @@
 #include "DevicesCommand.h"
 
-#include "platform/Window.h"
-#include "platform/hidbridge/hidbridge_devices.h"
+#include "BridgeLibrary.h"
 
 #include <cstdio>
-#include <dlfcn.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
-
-// The bridge posts its messages to the window it is given; klvupd gives none,
-// but the bridge still needs the function to load.
-extern "C" BOOL PostMessageA (HWND, UINT, WPARAM, LPARAM)
-{
-    return FALSE;
-}
 
 namespace
 {
-constexpr int controllerType = 13;
+constexpr int controllerType = BridgeLibrary::controllerType;
 
-std::string executableFolder()
-{
-    char path[4096];
-    const auto n = ::readlink ("/proc/self/exe", path, sizeof (path) - 1);
-    if (n <= 0)
-        return ".";
-    path[n] = 0;
-    const std::string s (path);
-    return s.substr (0, s.find_last_of ('/'));
-}
-
-struct Bridge
-{
-    void* library = nullptr;
-    int (*initialise) (void*) = nullptr;
-    int (*setCallback) (void*, int, int, int) = nullptr;
-    int (*start)() = nullptr;
-    int (*stop)() = nullptr;
-    int (*finalise)() = nullptr;
-    int (*enumerate) (int*) = nullptr;
-    int (*deviceType) (int) = nullptr;
-    int (*firmware) (int, int*, int) = nullptr;
-    int (*list) (HidbridgeDeviceInfo*, int) = nullptr; // our bridges only
-
-    bool load (const std::string& path)
-    {
-        library = ::dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr)
-            return false;
-        const auto take = [this] (auto& f, const char* name)
-        { f = reinterpret_cast<std::remove_reference_t<decltype (f)>> (::dlsym (library, name)); };
-        take (initialise, "HID_Initialize");
-        take (setCallback, "HID_SetCallback");
-        take (start, "HID_Start");
-        take (stop, "HID_Stop");
-        take (finalise, "HID_Finalize");
-        take (enumerate, "HID_EnumHIDno");
-        take (deviceType, "HID_GetDeviceType");
-        take (firmware, "HID_GetFirmwareVersion");
-        take (list, "HIDBRIDGE_ListDevices");
-        return initialise && setCallback && start && stop && finalise && enumerate && deviceType && firmware;
-    }
-};
-
-void printListed (Bridge& bridge)
+void printListed (const BridgeLibrary& bridge)
 {
     std::vector<HidbridgeDeviceInfo> infos (HIDBRIDGE_MAX_DEVICES);
     const int count = std::min (bridge.list (infos.data(), (int) infos.size()), (int) infos.size());
     if (count == 0)
         std::printf ("No HID device found.\n");
     else
-        std::printf ("%-4s %-5s %-24s %-8s %-9s %s\n", "NO", "TYPE", "PRODUCT", "RELEASE", "FIRMWARE", "STATE");
+        std::printf ("%-4s %-5s %-24s %-8s %-9s %s\n", "NO", "TYPE", "PRODUCT", "RELEASE", "FIRMWARE",
+                     "STATE");
 
     int usable = 0;
     for (int i = 0; i < count; ++i)
@@ -94,7 +41,7 @@ void printListed (Bridge& bridge)
 }
 
 // The maker's library tells less: the numbers, types and the version.
-void printEnumerated (Bridge& bridge)
+void printEnumerated (const BridgeLibrary& bridge)
 {
     int numbers[HIDBRIDGE_MAX_DEVICES];
     const int count = std::min (bridge.enumerate (numbers), HIDBRIDGE_MAX_DEVICES);
@@ -117,7 +64,7 @@ int run (const CommandLine::Args& args)
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h"))
     {
         std::printf ("Usage: klvupd devices\n\n"
-                     "Lists the HID devices that the device bridge beside klvupd (libhidbridge.so)\n"
+                     "Lists the HID devices that the device bridge beside klvupd (" KLVUPD_BRIDGE_FILE ")\n"
                      "sees: number, type, USB product string, release number, and for a KLV-R4 its\n"
                      "firmware version and whether the program can use it.\n");
         return CommandLine::exitOk;
@@ -128,13 +75,13 @@ int run (const CommandLine::Args& args)
         return CommandLine::exitError;
     }
 
-    const auto path = executableFolder() + "/libhidbridge.so";
-    Bridge bridge;
-    if (!bridge.load (path))
+    const auto path = BridgeLibrary::pathBesideTool();
+    BridgeLibrary bridge;
+    std::string why;
+    if (!bridge.load (path, why))
     {
-        const char* why = ::dlerror();
         std::fprintf (stderr, "klvupd devices: cannot load the device bridge %s: %s\n", path.c_str(),
-                      why != nullptr ? why : "a HID_ function is missing");
+                      why.c_str());
         return CommandLine::exitError;
     }
 
@@ -148,8 +95,6 @@ int run (const CommandLine::Args& args)
         printEnumerated (bridge);
     bridge.stop();
     bridge.finalise();
-    // Left loaded: the bridge's threads are gone, but it may keep state for
-    // the life of the process.
     return CommandLine::exitOk;
 }
 } // namespace DevicesCommand

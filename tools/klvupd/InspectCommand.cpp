@@ -39,53 +39,26 @@ bool isFileLevelError (UpdateFileError e)
            e == UpdateFileError::fileChanged;
 }
 
-std::string jsonString (const std::string& s)
-{
-    std::string out = "\"";
-
-    for (char ch : s)
-    {
-        const auto c = (unsigned char) ch;
-
-        if (c == '"' || c == '\\')
-        {
-            out += '\\';
-            out += char (c);
-        }
-        else if (c < 0x20)
-        {
-            char escaped[8];
-            std::snprintf (escaped, sizeof (escaped), "\\u%04x", unsigned (c));
-            out += escaped;
-        }
-        else
-        {
-            out += char (c);
-        }
-    }
-
-    return out + "\"";
-}
-
 void printJson (const UpdateFileCheck& check, bool usable, const std::string& error)
 {
-    std::string out = "{\"valid\": ";
-    out += usable ? "true" : "false";
-    out += ", \"version\": " + std::to_string (check.version);
-    out += ", \"total\": " + std::to_string (usable ? check.total : 0);
-    out += ", \"sections\": [";
-
+    juce::Array<juce::var> sections;
     for (int i = 0; i < check.sectionsRead; ++i)
     {
         const auto& s = check.sections[(size_t) i];
-        out += i > 0 ? ", " : "";
-        out += "{\"send\": " + std::to_string (s.sendFlag) +
-               ", \"length\": " + std::to_string (s.dataLength) +
-               ", \"checksum\": " + std::to_string (s.checksum) + "}";
+        juce::DynamicObject::Ptr section = new juce::DynamicObject();
+        section->setProperty ("send", (int) s.sendFlag);
+        section->setProperty ("length", (juce::int64) s.dataLength);
+        section->setProperty ("checksum", (int) s.checksum);
+        sections.add (juce::var (section.get()));
     }
 
-    out += "], \"error\": " + jsonString (error) + "}\n";
-    std::fputs (out.c_str(), stdout);
+    juce::DynamicObject::Ptr o = new juce::DynamicObject();
+    o->setProperty ("valid", usable);
+    o->setProperty ("version", check.version);
+    o->setProperty ("total", usable ? check.total : 0);
+    o->setProperty ("sections", sections);
+    o->setProperty ("error", juce::String::fromUTF8 (error.c_str()));
+    std::printf ("%s\n", juce::JSON::toString (juce::var (o.get()), true).toRawUTF8());
 }
 
 void printText (const juce::File& file, const UpdateFileCheck& check, bool usable, const std::string& error)

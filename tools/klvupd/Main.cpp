@@ -1,9 +1,13 @@
-// klvupd: inspects and builds update files for the KLV-R4 update program.
-// A plain command-line program on one thread; it starts no GUI.
+// klvupd: inspects and builds update files for the KLV-R4 update program,
+// and updates controllers from a terminal. A plain command-line program; it
+// starts no GUI.
 
 #include "BuildCommand.h"
 #include "CommandLine.h"
-#include "DevicesCommand.h"
+#ifdef KLVUPD_DEVICES
+# include "DevicesCommand.h"
+# include "FlashCommand.h"
+#endif
 #include "InspectCommand.h"
 
 #include <cstdio>
@@ -14,10 +18,12 @@ const char* const usage = "Usage:\n"
                           "  klvupd inspect [--json] FILE\n"
                           "  klvupd build -o FILE --version NNN [--section N:MARK:PATH]...\n"
                           "  klvupd devices\n"
+                          "  klvupd flash [--all | --device N] [--wait SECONDS] [--yes] [--json] FILE\n"
+                          "  klvupd --version\n"
                           "  klvupd COMMAND --help\n"
                           "\n"
-                          "Inspects or builds a KLV-R4 update file (KLV-R4_UP.upd), or lists the HID\n"
-                          "devices the device bridge beside klvupd sees.\n"
+                          "Inspects or builds a KLV-R4 update file (KLV-R4_UP.upd), lists the HID\n"
+                          "devices the device bridge beside klvupd sees, or updates KLV-R4 controllers.\n"
                           "Exit codes: 0 valid / written, 1 invalid update file, 2 usage error,\n"
                           "unreadable file or refusal to write.\n";
 } // namespace
@@ -41,14 +47,25 @@ int main (int argc, char** argv)
         return CommandLine::exitOk;
     }
 
+    if (command == "--version")
+    {
+        std::printf ("klvupd %s\n", KLV_VERSION);
+        return CommandLine::exitOk;
+    }
+
     if (command == "inspect")
         return InspectCommand::run (args);
 
     if (command == "build")
         return BuildCommand::run (args);
 
+#ifdef KLVUPD_DEVICES
     if (command == "devices")
         return DevicesCommand::run (args);
+
+    if (command == "flash")
+        return FlashCommand::run (args);
+#endif
 
     std::fprintf (stderr, "klvupd: unknown command '%s'\n\n%s", command.c_str(), usage);
     return CommandLine::exitError;

@@ -1,0 +1,62 @@
+"""Runs klvupd flash as a user or a script would, and reads what it left:
+its JSON lines, its text, the simulated controller's trace."""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+BUILD = os.environ.get("KLV_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
+SOURCE = os.path.join(os.path.dirname(__file__), "..", "..")
+DEMO_KLVUPD = os.path.join(BUILD, "demo", "klvupd")
+REAL_KLVUPD = os.path.join(BUILD, "bin", "klvupd")
+SAMPLE = os.path.join(BUILD, "demo", "KLV-R4_UP.upd")
+CHECK_TRACE = os.path.join(SOURCE, "tests", "gui", "check_trace.py")
+
+
+class Run:
+    def __init__(self, process, out, err):
+        self.code = process.returncode
+        self.out = out
+        self.err = err
+
+    def events(self):
+        """Every line of standard output as a JSON object: fails on any other line."""
+        return [json.loads(line) for line in self.out.splitlines()]
+
+    def named(self, name):
+        return [e for e in self.events() if e["event"] == name]
+
+
+def sim_env(tmp, **settings):
+    env = {k: v for k, v in os.environ.items() if not k.startswith("KLV_")}
+    env["KLV_SIM_TRACE"] = os.path.join(tmp, "trace")
+    env["KLV_SIM_RESTART_MS"] = "50"
+    for key, value in settings.items():
+        env["KLV_SIM_" + key.upper()] = str(value)
+    return env
+
+
+def flash(args, env, tool=DEMO_KLVUPD, stdin=subprocess.DEVNULL, timeout=120):
+    p = subprocess.run([tool, "flash"] + args, env=env, stdin=stdin, capture_output=True, text=True,
+                       timeout=timeout)
+    return Run(p, p.stdout, p.stderr)
+
+
+def trace_reports(tmp):
+    path = os.path.join(tmp, "trace")
+    if not os.path.exists(path):
+        return []
+    return [l for l in open(path).read().split("\n") if l.startswith("OUT ")]
+
+
+def check_trace(tmp, firmware=100, failed_after=None, upd=SAMPLE):
+    args = [sys.executable, CHECK_TRACE, upd, os.path.join(tmp, "trace"), str(firmware)]
+    if failed_after is not None:
+        args += ["--failed-after", str(failed_after)]
+    p = subprocess.run(args, capture_output=True, text=True)
+    return p.returncode == 0, p.stdout + p.stderr
+
+
+def temp_dir():
+    return tempfile.TemporaryDirectory(prefix="klvflash")

@@ -1,0 +1,110 @@
+#include "FlashWorker.h"
+
+namespace
+{
+double now()
+{
+    return juce::Time::getMillisecondCounterHiRes() / 1000.0;
+}
+} // namespace
+
+FlashWorker::FlashWorker (const Setup& s, const BridgeLibrary& b, BridgeEvents& e, SendGate& gate,
+                          KnownControllers& k)
+    : juce::Thread ("klvupd flash " + juce::String (s.index)), config (s), sections (s.sections), bridge (b),
+      events (e), known (k),
+      link (b, e, gate, s.controller.number, s.controller.version, sections, TransferProtocol::TimeLimits{})
+{
+    const bool forced = TransferProtocol::mustForceFourthSection (s.controller.version);
+    for (size_t i = 0; i < sections.size(); ++i)
+        if (sections[i].sendFlag == 1 || (i == 3 && forced))
+            total += sections[i].dataLength;
+}
+
+FlashWorker::~FlashWorker()
+{
+    // Every wait ends at once once the events are stopped; the owner stops
+    // them before letting a running worker go.
+    stopThread (-1);
+}
+
+double FlashWorker::secondsSoFar() const
+{
+    const double from = startedAt;
+    return from > 0.0 ? now() - from : 0.0;
+}
+
+void FlashWorker::run()
+{
+    startedAt = now();
+    FirmwareTransfer transfer (link, config.updateFile, config.fileVersion, config.totalDataSize, sections);
+    const auto result = transfer.run();
+    outcome.seconds = secondsSoFar();
+
+    if (!link.skippedSections().empty())
+        outcome.note = "the controller skipped section " + link.skippedSections();
+
+    if (result == FirmwareTransfer::Outcome::aborted)
+    {
+        outcome.outcome = Outcome::interrupted;
+        outcome.reason = "interrupted: nothing more was sent";
+        return;
+    }
+
+    if (result == FirmwareTransfer::Outcome::failure)
+    {
+        outcome.outcome = Outcome::failed;
+        outcome.reason = link.firstFault().empty()
+                             ? "the update file could not be read again, or it changed since it was checked"
+                             : link.firstFault();
+        return;
+    }
+
+    outcome.outcome = Outcome::completed;
+    restarting = true;
+    readVersionAfterRestart();
+    restarting = false;
+}
+
+void FlashWorker::readVersionAfterRestart()
+{
+    // The controller leaves the bus to restart into the new firmware and
+    // comes back as a new device.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds (config.restartLimitMs);
+    auto box = events.mailbox (config.controller.number);
+    {
+        std::unique_lock<std::mutex> l (box->lock);
+        if (!box->changed.wait_until (l, deadline, [&] { return box->removed || box->stopping; }) ||
+            box->stopping)
+        {
+            if (!box->stopping)
+                outcome.note += (outcome.note.empty() ? "" : "; ") +
+                                std::string ("it did not restart within ") +
+                                std::to_string (config.restartLimitMs / 1000) + " s";
+            return;
+        }
+    }
+
+    for (auto seen = events.busChanges(); !events.isStopping();)
+    {
+        for (const auto& c : bridge.controllers())
+        {
+            const bool samePlace = config.controller.path.empty() || c.path == config.controller.path;
+            if (samePlace && known.claim (c.number))
+            {
+                // Another controller's version says nothing about this one.
+                outcome.versionAfter = c.versionExact ? c.version : -1;
+                outcome.versionAfterExact = c.versionExact;
+                return;
+            }
+        }
+
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        seen = events.waitForBusChange (seen, deadline);
+    }
+
+    if (!events.isStopping())
+        outcome.note += (outcome.note.empty() ? "" : "; ") + std::string ("it did not come back within ") +
+                        std::to_string (config.restartLimitMs / 1000) + " s";
+}

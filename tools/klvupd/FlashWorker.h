@@ -1,0 +1,72 @@
+#pragma once
+
+#include "ControllerLink.h"
+#include "KnownControllers.h"
+
+#include <juce_core/juce_core.h>
+
+// One controller's update on a thread of its own: the transfer, then, once
+// the controller has restarted into its new firmware, its version read
+// again. The main thread reads the progress and, after the thread has
+// ended, the result.
+class FlashWorker : public juce::Thread
+{
+public:
+    enum class Outcome
+    {
+        completed,
+        failed,
+        interrupted
+    };
+
+    struct Result
+    {
+        Outcome outcome = Outcome::failed;
+        std::string reason;    // why it failed; empty when it completed
+        std::string note;      // e.g. sections the controller skipped
+        int versionAfter = -1; // -1 when not read again
+        bool versionAfterExact = true;
+        double seconds = 0.0; // UpdateStart to the transfer's end
+    };
+
+    struct Setup
+    {
+        int index = 0; // 1-based, as listed
+        BridgeLibrary::Controller controller;
+        juce::File updateFile;
+        int fileVersion = 0;
+        int totalDataSize = 0;
+        SectionTable sections{};
+        int restartLimitMs = 30000;
+    };
+
+    FlashWorker (const Setup&, const BridgeLibrary&, BridgeEvents&, SendGate&, KnownControllers&);
+    ~FlashWorker() override;
+
+    const Setup& setup() const { return config; }
+    const ControllerLink& progress() const { return link; }
+    int64_t totalBytes() const { return total; }
+    double secondsSoFar() const;
+    bool isRestarting() const { return restarting; }
+
+    // Valid once the thread has ended.
+    const Result& result() const { return outcome; }
+
+    void run() override;
+
+private:
+    void readVersionAfterRestart();
+
+    const Setup config;
+    SectionTable sections; // the transfer's own copy: it may force the fourth section
+    const BridgeLibrary& bridge;
+    BridgeEvents& events;
+    KnownControllers& known;
+    ControllerLink link;
+    int64_t total = 0;
+    std::atomic<double> startedAt{0.0};
+    std::atomic<bool> restarting{false};
+    Result outcome;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FlashWorker)
+};
