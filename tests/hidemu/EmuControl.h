@@ -20,7 +20,7 @@ namespace klvemu
 //
 // At start it reads the simulated controller's KLV_SIM_* variables (see
 // docs/device.md) and its own:
-//   KLV_EMU_DIR=FOLDER     where the nodes are made (default: a new folder in /tmp)
+//   KLV_EMU_DIR=FOLDER     where the nodes are made (default: a new temporary folder)
 //   KLV_EMU_DENIED=1       the controllers' nodes refuse to open (permission denied)
 //   KLV_EMU_CONTROL=FILE   commands, one per line, read every 50 ms and then
 //                          removed: unplug, plug, reset (gone and back under
