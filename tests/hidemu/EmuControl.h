@@ -12,10 +12,12 @@ namespace klvemu
 // hid_write, hid_read_timeout, ...) over simulated KLV-R4s that speak the
 // update protocol as the simulated controller does, and other HID devices.
 // Put in hidapi's place (linked into a test, or LD_PRELOAD'ed into the
-// program), it lets the real bridge run whole updates.
+// program; on Windows linked into a test-only copy of the bridge), it lets
+// the real bridge run whole updates.
 //
 // Every device has a node: a file in the emulator's folder, named like a
-// hidraw node, so that the bridge's lock on it is a real lock. A device that
+// hidraw node, so that the bridge's lock on it (flock; on Windows a named
+// mutex, which needs no file) is a real lock. A device that
 // is unplugged and plugged again gets the same path, as a hidraw node does.
 //
 // At start it reads the simulated controller's KLV_SIM_* variables (see

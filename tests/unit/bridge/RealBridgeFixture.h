@@ -147,9 +147,9 @@ protected:
 
     static std::vector<int> listed()
     {
-        int numbers[HIDBRIDGE_MAX_DEVICES];
-        const int n = HID_EnumHIDno (numbers);
-        return std::vector<int> (numbers, numbers + n);
+        std::vector<int> numbers (HIDBRIDGE_MAX_DEVICES);
+        numbers.resize ((size_t) std::max (0, HID_EnumHIDno (numbers.data())));
+        return numbers;
     }
 
     static std::vector<int> controllers()
