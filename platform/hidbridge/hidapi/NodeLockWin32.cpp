@@ -70,7 +70,8 @@ namespace os
 
     std::string accessAdvice()
     {
-        return "close any other program that uses the controller, then plug it in again";
+        // No need to plug it in again: the bridge tries again at every poll.
+        return "close any other program that uses the controller";
     }
 } // namespace os
 } // namespace hidbridge
