@@ -52,6 +52,7 @@ struct WNDCLASSA
 # define WS_OVERLAPPEDWINDOW 0x00CF0000L
 # define WS_DISABLED 0x08000000L
 # define SW_HIDE 0
+# define HWND_MESSAGE ((HWND) (std::intptr_t) -3) // a parent that makes a message-only window
 # define BLACK_BRUSH 4
 # define IDC_ARROW ((LPCSTR) (std::uintptr_t) 32512)
 # define LoadCursor LoadCursorA

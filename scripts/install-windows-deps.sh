@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the MinGW-w64 libraries the Windows program needs and Debian does not
-# ship for MinGW: libpng and libjpeg (from Debian's own source packages) and
-# GoogleTest (from /usr/src/googletest), into KLV_MINGW_PREFIX
+# ship for MinGW: libpng, libjpeg and hidapi (from Debian's own source
+# packages) and GoogleTest (from /usr/src/googletest), into KLV_MINGW_PREFIX
 # (/opt/klv-mingw). zlib is Debian's libz-mingw-w64-dev. Runs
 # scripts/install-deps.sh first for the packages themselves; does nothing
 # when the prefix is already complete.
@@ -13,7 +13,7 @@ root=$(pwd)
 
 prefix=${KLV_MINGW_PREFIX:-/opt/klv-mingw}
 stamp="$prefix/.klv-complete"
-stamp_text="libpng1.6 libjpeg-turbo googletest; toolchain $(md5sum < cmake/mingw-w64-x86_64.cmake | cut -c1-12)"
+stamp_text="libpng1.6 libjpeg-turbo hidapi googletest; toolchain $(md5sum < cmake/mingw-w64-x86_64.cmake | cut -c1-12)"
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$stamp_text" ]; then
     exit 0
 fi
@@ -77,6 +77,7 @@ fetch_source()
 cd "$work"
 fetch_source libpng1.6
 fetch_source libjpeg-turbo
+fetch_source hidapi
 for dsc in ./*.dsc; do
     dpkg-source -x -q "$dsc" > /dev/null
 done
@@ -97,6 +98,18 @@ grep -q '^#if 1 /\* boolean always' "$prefix/include/jconfig.h" || {
     echo "jconfig.h: boolean guard not found" >&2
     exit 1
 }
+
+# hidapi's Windows backend, static, for the program's own hidbridge.dll. Its
+# header marks every call dllexport on Windows, which would make the bridge
+# DLL export hidapi too: a static library exports nothing.
+hidapi_src=$(find . -maxdepth 1 -type d -name 'hidapi-*' | head -n 1)
+sed -i 's|^\( *#define HID_API_EXPORT\) __declspec(dllexport)$|\1 /* static (see install-windows-deps.sh) */|' \
+    "$hidapi_src/hidapi/hidapi.h"
+grep -q 'define HID_API_EXPORT /\* static' "$hidapi_src/hidapi/hidapi.h" || {
+    echo "hidapi.h: export macro not found" >&2
+    exit 1
+}
+cross_build "$hidapi_src" -DBUILD_SHARED_LIBS=OFF -DHIDAPI_BUILD_HIDTEST=OFF
 
 cp -r /usr/src/googletest "$work/googletest"
 cross_build "$work/googletest" -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=OFF

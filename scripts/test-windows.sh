@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The Windows program: cross-builds it with MinGW-w64 in build-windows, runs
-# its unit tests under Wine, then the real KLVUpdateProgram.exe under Wine in
-# Xvfb with openbox, from a folder holding the simulated hidbridge.dll and a
-# sample update file (tests/wine/test_*.sh). Wine runs in a throwaway prefix
-# and every Wine call has a time limit. Exits non-zero on any failure.
+# its unit tests under Wine (the bridge's over the emulated HID bus among
+# them), then the real KLVUpdateProgram.exe under Wine in Xvfb with openbox
+# (tests/wine/test_*.sh): the demo program from build-windows/demo with the
+# simulated hidbridge_sim.dll and a sample update file, and the program for
+# real controllers from build-windows/bin with its hidbridge.dll on hidapi.
+# Wine runs in a throwaway prefix and every Wine call has a time limit.
+# Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -46,7 +49,7 @@ echo "== Cross-build in $build"
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release > /dev/null
 test_targets=$(cmake --build "$build" --target help | grep -o 'klv_[a-z]*_tests' | sort -u)
 # shellcheck disable=SC2086 # one word per target
-cmake --build "$build" -j"$jobs" --target klv_demo $test_targets
+cmake --build "$build" -j"$jobs" --target klv_demo KLVUpdateProgram $test_targets
 
 echo "== Unit tests under Wine"
 unit_failed=0
@@ -79,7 +82,7 @@ for script in tests/wine/test_*.sh; do
     # to the display it started on.
     timeout 30 wineserver -k 2> /dev/null || true
     timeout 30 wineserver -w 2> /dev/null || true
-    if KLV_WINE_DEMO_DIR="$demo" timeout 300 bash tests/gui/run_in_xvfb.sh "$script"; then
+    if KLV_WINE_DEMO_DIR="$demo" KLV_WINE_BIN_DIR="$root/$build/bin" timeout 300 bash tests/gui/run_in_xvfb.sh "$script"; then
         echo "passed: $script"
         passed=$((passed + 1))
     else

@@ -12,15 +12,17 @@ namespace klvemu
 // hid_write, hid_read_timeout, ...) over simulated KLV-R4s that speak the
 // update protocol as the simulated controller does, and other HID devices.
 // Put in hidapi's place (linked into a test, or LD_PRELOAD'ed into the
-// program), it lets the real bridge run whole updates.
+// program; on Windows linked into a test-only copy of the bridge), it lets
+// the real bridge run whole updates.
 //
 // Every device has a node: a file in the emulator's folder, named like a
-// hidraw node, so that the bridge's lock on it is a real lock. A device that
+// hidraw node, so that the bridge's lock on it (flock; on Windows a named
+// mutex, which needs no file) is a real lock. A device that
 // is unplugged and plugged again gets the same path, as a hidraw node does.
 //
 // At start it reads the simulated controller's KLV_SIM_* variables (see
 // docs/device.md) and its own:
-//   KLV_EMU_DIR=FOLDER     where the nodes are made (default: a new folder in /tmp)
+//   KLV_EMU_DIR=FOLDER     where the nodes are made (default: a new temporary folder)
 //   KLV_EMU_DENIED=1       the controllers' nodes refuse to open (permission denied)
 //   KLV_EMU_CONTROL=FILE   commands, one per line, read every 50 ms and then
 //                          removed: unplug, plug, reset (gone and back under

@@ -1,5 +1,6 @@
 // The emulated HID bus behind hidapi's functions (see EmuControl.h).
 #include "tests/hidemu/EmuControl.h"
+#include "tests/hidemu/EmuOs.h"
 
 #include "platform/hidbridge/sim/SimController.h"
 #include "platform/hidbridge/sim/SimSettings.h"
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -22,10 +22,6 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace klvemu
 {
@@ -154,25 +150,24 @@ public:
 
     hid_device* open (const char* path)
     {
-        std::lock_guard<std::mutex> l (lock);
-        const auto d = find (path);
-        if (d == nullptr)
+        os::Error error;
         {
-            errno = ENOENT;
-            return nullptr;
+            std::lock_guard<std::mutex> l (lock);
+            const auto d = find (path);
+            if (d != nullptr && !d->denied)
+            {
+                auto* h = new hid_device();
+                h->device = d;
+                d->handles.push_back (h);
+                ++openCount[d->path];
+                traceLine ("OPEN " + d->path);
+                return h;
+            }
+            error = d == nullptr ? os::Error::notFound : os::Error::accessDenied;
         }
-        if (d->denied)
-        {
-            errno = EACCES;
-            return nullptr;
-        }
-
-        auto* h = new hid_device();
-        h->device = d;
-        d->handles.push_back (h);
-        ++openCount[d->path];
-        traceLine ("OPEN " + d->path);
-        return h;
+        // Last, once the lock is let go: the caller reads it straight after.
+        os::setError (error);
+        return nullptr;
     }
 
     void close (hid_device* h)
@@ -187,11 +182,12 @@ public:
     int write (hid_device* h, const unsigned char* data, size_t length)
     {
         UseGuard use (h, concurrent);
-        std::lock_guard<std::mutex> l (lock);
+        std::unique_lock<std::mutex> l (lock);
         const auto d = h->device;
         if (!d->present || h->writesFail)
         {
-            errno = EIO;
+            l.unlock();
+            os::setError (os::Error::ioFailed);
             return -1;
         }
 
@@ -228,8 +224,8 @@ public:
             // under the same node.
             const int leave = settings.delayMs + leaveAfterDoneMs;
             schedule (leave, [this, d] { detachLocked (d); });
-            schedule (leave + settings.restartMs, [this, path = d->path, v = response.restartVersion]
-                      { attachLocked (true, v, path); });
+            schedule (leave + settings.restartMs,
+                      [this, path = d->path, v = response.restartVersion] { attachLocked (true, v, path); });
         }
         return (int) length;
     }
@@ -243,7 +239,8 @@ public:
         {
             d->interrupt = false;
             traceLine ("INTERRUPTED " + d->path);
-            errno = EINTR;
+            l.unlock();
+            os::setError (os::Error::interrupted);
             return -1;
         }
 
@@ -254,7 +251,11 @@ public:
             inputArrived.wait_for (l, std::chrono::milliseconds (milliseconds), ready);
 
         if (!d->present)
+        {
+            l.unlock();
+            os::setError (os::Error::ioFailed);
             return -1; // as hidraw's poll reports a device gone
+        }
         if (h->queue.empty())
             return 0;
 
@@ -357,29 +358,11 @@ private:
         if (const char* dir = std::getenv ("KLV_EMU_DIR"); dir != nullptr && *dir != 0)
         {
             folder = dir;
-            ::mkdir (folder.c_str(), 0700);
+            os::makeFolder (folder);
         }
         else
         {
-            char name[] = "/tmp/klv-hidemu-XXXXXX";
-            if (::mkdtemp (name) != nullptr)
-            {
-                folder = name;
-                // A folder of its own: its nodes go with it when the process ends.
-                static std::string made;
-                made = folder;
-                std::atexit (
-                    []
-                    {
-                        for (int i = 0; i < 64; ++i)
-                            ::unlink ((made + "/hidraw" + std::to_string (i)).c_str());
-                        ::rmdir (made.c_str());
-                    });
-            }
-            else
-            {
-                folder = "/tmp";
-            }
+            folder = os::makeOwnFolder();
         }
         if (const char* control = std::getenv ("KLV_EMU_CONTROL"))
             controlFile = control;
@@ -477,16 +460,15 @@ private:
             d->controller->setKeepData (true);
         }
 
-        const int fd = ::open (d->path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, d->denied ? 0 : 0600);
-        if (fd >= 0)
-            ::close (fd);
-        ::chmod (d->path.c_str(), d->denied ? 0 : 0600);
+        os::makeNode (d->path, d->denied);
 
         devices.push_back (d);
         everyDevice.push_back (d);
         std::sort (devices.begin(), devices.end(),
-                   [] (const auto& a, const auto& b)
-                   { return a->path.size() != b->path.size() ? a->path.size() < b->path.size() : a->path < b->path; });
+                   [] (const auto& a, const auto& b) {
+                       return a->path.size() != b->path.size() ? a->path.size() < b->path.size()
+                                                               : a->path < b->path;
+                   });
         traceLine ("PLUG " + d->path);
         return d->path;
     }
@@ -494,7 +476,7 @@ private:
     void detachQuietly (const std::shared_ptr<Device>& d)
     {
         d->present = false;
-        ::unlink (d->path.c_str());
+        os::removeFile (d->path);
         inputArrived.notify_all();
     }
 
@@ -564,7 +546,7 @@ private:
         while (std::getline (in, line))
             commands.push_back (line);
         in.close();
-        ::unlink (controlFile.c_str());
+        os::removeFile (controlFile);
 
         for (const auto& command : commands)
         {
@@ -650,7 +632,7 @@ void EmuControl::setDenied (const std::string& path, bool denied)
                            [denied] (Device& d)
                            {
                                d.denied = denied;
-                               ::chmod (d.path.c_str(), denied ? 0 : 0600);
+                               os::setNodeDenied (d.path, denied);
                            });
 }
 
@@ -776,7 +758,8 @@ extern "C"
 
     int hid_read_timeout (hid_device* device, unsigned char* data, size_t length, int milliseconds)
     {
-        return device != nullptr && data != nullptr ? Bus::get().read (device, data, length, milliseconds) : -1;
+        return device != nullptr && data != nullptr ? Bus::get().read (device, data, length, milliseconds)
+                                                    : -1;
     }
 
     int hid_read (hid_device* device, unsigned char* data, size_t length)

@@ -1,8 +1,9 @@
 # Helpers for the tests of the Windows program under Wine, on top of the
 # Linux window tests' own (window search, clicks, pixels, trace checks).
-# scripts/test-windows.sh sets KLV_WINE_DEMO_DIR (the program, the simulated
-# hidbridge.dll and a sample update file) and the Wine environment
-# (WINEPREFIX, WINEDEBUG, WINEDLLOVERRIDES).
+# scripts/test-windows.sh sets KLV_WINE_DEMO_DIR (the demo program, the
+# simulated hidbridge_sim.dll and a sample update file), KLV_WINE_BIN_DIR (the
+# program for real controllers and its hidbridge.dll) and the Wine
+# environment (WINEPREFIX, WINEDEBUG, WINEDLLOVERRIDES).
 source "$(dirname "${BASH_SOURCE[0]}")/../gui/lib.sh"
 
 # Every Wine call has a time limit, so a hung program cannot stall the run.
@@ -14,15 +15,16 @@ windows_path()
     echo "Z:${1//\//\\}"
 }
 
-# Starts the program from the demo folder under Wine with the environment
-# given (after LANG=en_US.UTF-8 and a fresh trace of the simulated
-# controller); sets PID, WIN and TRACE. The window title is the first
-# argument. Wine's own messages go to WINE_LOG when it is set.
+# Starts the program from the demo folder (or KLV_WINE_PROGRAM_DIR when set)
+# under Wine with the environment given (after LANG=en_US.UTF-8 and a fresh
+# trace of the simulated controller); sets PID, WIN and TRACE. The window
+# title is the first argument. Wine's own messages go to WINE_LOG when it is
+# set.
 start_wine_program()
 {
     local title="$1"
     shift
-    cd "$KLV_WINE_DEMO_DIR" || fail "no Windows demo folder"
+    cd "${KLV_WINE_PROGRAM_DIR:-$KLV_WINE_DEMO_DIR}" || fail "no folder with the Windows program"
     TRACE=$(mktemp)
     # Wine's messages go to the log, or stay on this script's stderr (a
     # redirection to /dev/stderr would truncate a log file behind it).

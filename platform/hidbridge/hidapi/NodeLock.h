@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -28,7 +29,7 @@ public:
     NodeLock& operator= (const NodeLock&) = delete;
 
 private:
-    explicit NodeLock (std::intptr_t handle) : handle (handle) {}
+    explicit NodeLock (std::intptr_t h) : handle (h) {}
 
     std::intptr_t handle;
 };

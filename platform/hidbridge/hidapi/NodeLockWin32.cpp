@@ -14,8 +14,13 @@ NodeLock::Result NodeLock::acquire (const std::string& path, std::unique_ptr<Nod
 
     // Windows has no advisory lock on a HID device interface: a named mutex
     // per device path, in the global namespace so that every session sees it.
-    // Device paths are case-insensitive and may not appear in a name as they
-    // are: the name carries a hash of the lower-case path.
+    // The claim is the mutex's existence, not its ownership: ownership
+    // belongs to a thread, and the bridge takes a claim on one thread (the
+    // caller of HID_Start, or its watcher) and may let it go on another. The
+    // system removes the mutex when the last handle to it closes, so a
+    // process that ends lets its claims go. Device paths are case-insensitive
+    // and may not appear in a name as they are: the name carries a hash of
+    // the lower-case path.
     std::uint64_t hash = 1469598103934665603ull;
     for (const char c : path)
     {
@@ -26,11 +31,10 @@ NodeLock::Result NodeLock::acquire (const std::string& path, std::unique_ptr<Nod
     std::snprintf (name, sizeof (name), "Global\\klv-r4-hidbridge-%016llx", (unsigned long long) hash);
 
     HANDLE mutex = CreateMutexA (nullptr, FALSE, name);
-    if (mutex == nullptr)
+    if (mutex == nullptr) // one of another user, which this user may not open
         return GetLastError() == ERROR_ACCESS_DENIED ? Result::inUse : Result::gone;
 
-    const DWORD wait = WaitForSingleObject (mutex, 0);
-    if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED)
+    if (GetLastError() == ERROR_ALREADY_EXISTS)
     {
         CloseHandle (mutex);
         return Result::inUse;
@@ -42,9 +46,6 @@ NodeLock::Result NodeLock::acquire (const std::string& path, std::unique_ptr<Nod
 
 NodeLock::~NodeLock()
 {
-    // Owned by the thread that took it (the bridge's watcher), which is also
-    // the one that lets it go; closing the last handle frees it either way.
-    ReleaseMutex ((HANDLE) handle);
     CloseHandle ((HANDLE) handle);
 }
 
@@ -69,7 +70,8 @@ namespace os
 
     std::string accessAdvice()
     {
-        return "close any other program that uses the controller, then plug it in again";
+        // No need to plug it in again: the bridge tries again at every poll.
+        return "close any other program that uses the controller";
     }
 } // namespace os
 } // namespace hidbridge

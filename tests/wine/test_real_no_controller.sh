@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The Windows program for real controllers (build-windows/bin: its own
+# hidbridge.dll on hidapi's Windows backend) under Wine, where no controller
+# is attached, copied with its bridge and an update file as a user has it:
+# it loads that bridge from its own folder, the bridge asks Windows' HID
+# service for devices, and past the language screen the program waits on the
+# NotConnected screen (warning icon, Close alone) until Close ends it with
+# exit code 0.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
+
+KLV_WINE_PROGRAM_DIR=$(mktemp -d)
+cp "$KLV_WINE_BIN_DIR/KLVUpdateProgram.exe" "$KLV_WINE_BIN_DIR/hidbridge.dll" \
+    "$KLV_WINE_DEMO_DIR/KLV-R4_UP.upd" "$KLV_WINE_PROGRAM_DIR/" || fail "no Windows program for real controllers"
+WINE_LOG=$(mktemp)
+start_wine_program "Updater Program" WINEDEBUG=-all,+loaddll
+trap 'kill $STARTED 2> /dev/null; rm -rf "$TRACE" "$WINE_LOG" "$KLV_WINE_PROGRAM_DIR"' EXIT
+
+loaded()
+{
+    grep -i "Loaded .*$1.* at " "$WINE_LOG"
+}
+folder=$(windows_path "$KLV_WINE_PROGRAM_DIR")
+loaded 'hidbridge\.dll' | grep -qiF "${folder//\\/\\\\}" ||
+    fail "hidbridge.dll not loaded from the program's folder: $(loaded hidbridge)"
+# hidapi's Windows backend loads the HID and configuration manager DLLs.
+loaded '\\hid\.dll' > /dev/null || fail "the bridge never reached Windows' HID service"
+loaded 'cfgmgr32\.dll' > /dev/null || fail "the bridge never asked for device interfaces"
+
+# OK once the language screen (its white language box) has painted, and
+# again only while it still shows: on a busy machine Wine may drop a click
+# that comes before the window takes input.
+language_screen()
+{
+    local r g b
+    read -r r g b < <(wine_pixel_at "$WIN" 300 86)
+    [ "${r:-0}" -gt 240 ] && [ "${g:-0}" -gt 240 ]
+}
+wait_until 10 language_screen || fail "no language screen"
+for _ in 1 2 3; do
+    click_at "$WIN" $RIGHT_BUTTON # OK
+    wait_until 5 icon_visible "$WIN" && break
+    language_screen || break
+done
+icon_visible "$WIN" || fail "no NotConnected screen without a controller"
+# The bridge goes on looking every half second: the screen stays.
+sleep 3
+icon_visible "$WIN" || fail "the NotConnected screen did not stay"
+kill -0 "$PID" 2> /dev/null || fail "the program ended by itself"
+grep -q '^hidbridge:' "$WINE_LOG" && fail "the bridge complained: $(grep '^hidbridge:' "$WINE_LOG")"
+
+quit_wine_with $RIGHT_BUTTON # Close
+echo PASS
