@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace
@@ -15,7 +16,12 @@ struct Run
 
 Run devices (const std::string& environment)
 {
-    const std::string command = "env " + environment + " LD_PRELOAD=" KLV_TEST_BIN_DIR
+    // In the sanitizer build the preloaded emulator comes before the
+    // sanitizer's runtime, which is as it should be here.
+    const char* asan = std::getenv ("ASAN_OPTIONS");
+    const std::string sanitizer = std::string ("ASAN_OPTIONS=verify_asan_link_order=0") + (asan ? ":" : "") +
+                                  (asan ? asan : "");
+    const std::string command = "env " + sanitizer + " " + environment + " LD_PRELOAD=" KLV_TEST_BIN_DIR
                                 "/../tests/libklvhidemu.so " KLV_TEST_BIN_DIR "/klvupd devices 2>&1";
     Run run;
     if (auto* pipe = ::popen (command.c_str(), "r"))
