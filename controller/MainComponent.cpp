@@ -2,8 +2,8 @@
 
 #include "controller/ScreenLayout.h"
 #include "controller/TextFormat.h"
-#include "controller/UpdateFileFormat.h"
-#include "controller/UpdateFileReader.h"
+#include "controller/updatefile/UpdateFileFormat.h"
+#include "controller/updatefile/UpdateFileReader.h"
 #include "device/HidCtrl.h"
 #include "look/AlineButton.h"
 #include "look/LangLookAndFeel.h"

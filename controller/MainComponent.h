@@ -1,8 +1,8 @@
 #pragma once
 
-#include "controller/FirmwareTransfer.h"
-#include "controller/SectionRecord.h"
 #include "controller/UpdateState.h"
+#include "controller/transfer/FirmwareTransfer.h"
+#include "controller/updatefile/SectionRecord.h"
 #include "device/HidHandler.h"
 #include "platform/ExecutableFolder.h"
 

@@ -3,7 +3,7 @@
 
 #include "controller/MainComponent.h"
 
-#include "controller/UpdateFileReader.h"
+#include "controller/updatefile/UpdateFileReader.h"
 #include "device/HidCtrl.h"
 
 // ---- Device notifications (message thread) --------------------------------

@@ -1,7 +1,7 @@
 // Whole updates through the real program path: worker, device link,
 // simulated controller, notification window, update controller.
 
-#include "controller/UpdateFileFormat.h"
+#include "controller/updatefile/UpdateFileFormat.h"
 #include "unit/controller/ControllerFixture.h"
 
 using namespace controllertest;

@@ -1,8 +1,8 @@
 // The transfer's exchange with a scripted controller: every report the
 // controller receives, and the outcome, for the cases that matter.
 
-#include "controller/FirmwareTransfer.h"
-#include "controller/UpdateFileReader.h"
+#include "controller/transfer/FirmwareTransfer.h"
+#include "controller/updatefile/UpdateFileReader.h"
 #include "unit/updatefile/TestUpdateFiles.h"
 
 #include <gtest/gtest.h>

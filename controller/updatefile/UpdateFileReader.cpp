@@ -1,6 +1,6 @@
-#include "controller/UpdateFileReader.h"
+#include "controller/updatefile/UpdateFileReader.h"
 
-#include "controller/UpdateFileChecksum.h"
+#include "controller/updatefile/UpdateFileChecksum.h"
 #include "platform/ExecutableFolder.h"
 #include "platform/RegularFile.h"
 

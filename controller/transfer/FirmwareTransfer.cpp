@@ -1,7 +1,7 @@
-#include "controller/FirmwareTransfer.h"
+#include "controller/transfer/FirmwareTransfer.h"
 
-#include "controller/UpdateFileChecksum.h"
-#include "controller/UpdateFileFormat.h"
+#include "controller/updatefile/UpdateFileChecksum.h"
+#include "controller/updatefile/UpdateFileFormat.h"
 #include "platform/RegularFile.h"
 
 namespace P = TransferProtocol;
