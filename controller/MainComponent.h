@@ -87,9 +87,11 @@ private:
     void stopWorker();
     void requestPendingState (UpdateState);
 
+    // The worker's screen requests, applied on the message thread.
+    void requestState (UpdateState);
+    bool waitForRequestApplied();
+
     // TransferLink: called on the worker.
-    void requestState (UpdateState) override;
-    bool waitForRequestApplied() override;
     void writeReport (const TransferProtocol::Report&) override;
     Wait waitForAnswer (int timeoutMs, Answer&) override;
     void setProgress (double fraction) override;

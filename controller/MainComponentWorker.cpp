@@ -102,9 +102,19 @@ void MainComponent::quitProgram()
 
 void MainComponent::run()
 {
-    FirmwareTransfer transfer (*this, updateFileIn (settings.updateFolder), fileVersion, totalDataSize,
-                               sectionTable, settings.timeLimits);
-    transfer.run();
+    requestState (Updating);
+
+    // Answers reach the worker only once Updating is on screen, so nothing is
+    // sent before the message thread has applied it.
+    auto outcome = FirmwareTransfer::Outcome::aborted;
+    if (waitForRequestApplied())
+    {
+        FirmwareTransfer transfer (*this, updateFileIn (settings.updateFolder), fileVersion, totalDataSize,
+                                   sectionTable, settings.timeLimits);
+        outcome = transfer.run();
+    }
+
+    requestState (outcome == FirmwareTransfer::Outcome::success ? Complete : Failed);
 }
 
 void MainComponent::requestState (UpdateState newState)

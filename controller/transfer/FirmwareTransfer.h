@@ -26,7 +26,8 @@ public:
     FirmwareTransfer (TransferLink& link, const juce::File& updateFile, int fileVersion, int totalDataSize,
                       SectionTable& sections, TransferProtocol::TimeLimits limits = {});
 
-    // Runs the whole exchange and asks for Complete or Failed at the end.
+    // Runs the whole exchange. What the outcome means for the screens is the
+    // caller's business.
     Outcome run();
 
 private:
@@ -37,7 +38,6 @@ private:
         abort
     };
 
-    Outcome exchange();
     Step sendSections();
     Step sendSection (int index, const std::vector<uint8_t>& data);
     Step finish (bool& failed);

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "controller/UpdateState.h"
 #include "controller/transfer/TransferProtocol.h"
 
-// What the transfer needs from the program around it. The update controller
-// implements it; tests can drive the transfer through it with short time
-// limits. All calls come from the transfer worker.
+// What the transfer needs from the program around it: a way to the
+// controller and back, the progress, and pauses that end when the program
+// quits. The update controller implements it; tests drive the transfer
+// through it with short time limits. All calls come from the transfer worker.
 class TransferLink
 {
 public:
@@ -23,13 +23,6 @@ public:
         timedOut,
         stopping // the program is quitting: end at once
     };
-
-    // Asks for a screen change; applied later on the message thread.
-    virtual void requestState (UpdateState) = 0;
-
-    // Blocks until the message thread has applied the last request, so that
-    // answers are routed to the worker. False when the program is quitting.
-    virtual bool waitForRequestApplied() = 0;
 
     virtual void writeReport (const TransferProtocol::Report&) = 0;
     virtual Wait waitForAnswer (int timeoutMs, Answer&) = 0;
