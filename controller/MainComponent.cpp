@@ -39,7 +39,7 @@ MainComponent::MainComponent (Settings s) : juce::Thread ("MainComponent"), sett
     languageBox = std::make_unique<juce::ComboBox> ("langs");
     addAndMakeVisible (*languageBox);
     languageBox->setLookAndFeel (languageLook.get());
-    languageBox->addListener (this);
+    languageBox->onChange = [this] { languageChosen(); };
     languageBox->setWantsKeyboardFocus (false);
     for (int i = 0; i < 12; ++i)
         if (txt->languageAvailable[i])
@@ -57,7 +57,6 @@ MainComponent::MainComponent (Settings s) : juce::Thread ("MainComponent"), sett
     {
         *button = std::make_unique<AlineButton> (button == &okButton ? "OK" : "Cancel");
         addAndMakeVisible (**button);
-        (*button)->addListener (this);
         (*button)->setFontStyle (juce::Font::bold);
         (*button)->setColour (juce::TextButton::buttonColourId, backgroundColour);
         (*button)->setColour (juce::TextButton::buttonOnColourId, backgroundColour);
@@ -73,7 +72,11 @@ MainComponent::MainComponent (Settings s) : juce::Thread ("MainComponent"), sett
         totalDataSize = total;
     }
 
+    okButton->onClick = [this] { okClicked(); };
+    cancelButton->onClick = [this] { quitProgram(); };
+
     deviceLink = std::make_unique<HidCtrl>();
+    channel = std::make_unique<TransferChannel> (*deviceLink, *this);
     deviceLink->open (this, modelIndex); // a link that fails to open simply never reports
 
     setSize (400, 150);
@@ -96,6 +99,7 @@ MainComponent::~MainComponent()
     progressLook = nullptr;
 
     deviceLink->close();
+    channel = nullptr;
     deviceLink = nullptr;
 
     ImageLoader::deleteInstance();
@@ -103,9 +107,10 @@ MainComponent::~MainComponent()
     textLayout.clear();
 }
 
-bool MainComponent::isFinal (int s) const noexcept
+bool MainComponent::isFinal (UpdateState s) const noexcept
 {
-    return s == Complete || s == Failed || (modelIndex == 0 && s != SelectLanguage);
+    return s == UpdateState::Complete || s == UpdateState::Failed ||
+           (modelIndex == 0 && s != UpdateState::SelectLanguage);
 }
 
 bool MainComponent::isFinalScreen() const noexcept
@@ -123,7 +128,7 @@ juce::String MainComponent::textWithArgument (int entry, int argumentKind) const
         case ScreenLayout::Argument::modelName:
             return formatText (text, {TxtLoader::getInstance()->getText (1 + modelIndex)});
         case ScreenLayout::Argument::controllerVersion:
-            return version (controllerFirmwareVersionValue);
+            return version (channel->getControllerFirmwareVersion());
         case ScreenLayout::Argument::fileVersion:
             return version (fileVersion);
         case ScreenLayout::Argument::none:
@@ -178,7 +183,7 @@ void MainComponent::buildScreen()
     textLayout.clear();
     addTextBlocks();
 
-    if (state == SelectLanguage)
+    if (state == UpdateState::SelectLanguage)
     {
         languageBox->setVisible (true);
         languageBox->setSelectedId (txt->currentLanguage + 1, juce::dontSendNotification);
@@ -189,7 +194,7 @@ void MainComponent::buildScreen()
         languageBox->setVisible (false);
     }
 
-    progressBar->setVisible (state == Updating);
+    progressBar->setVisible (state == UpdateState::Updating);
 
     okButton->setFontName (typeface);
     cancelButton->setFontName (typeface);
@@ -257,11 +262,8 @@ juce::String MainComponent::getScreenText()
     return text;
 }
 
-void MainComponent::comboBoxChanged (juce::ComboBox* box)
+void MainComponent::languageChosen()
 {
-    if (box != languageBox.get())
-        return;
-
     auto* txt = TxtLoader::getInstance();
     const int language = languageBox->getSelectedId() - 1;
     if (language != txt->currentLanguage)
@@ -270,37 +272,23 @@ void MainComponent::comboBoxChanged (juce::ComboBox* box)
     buildScreen();
 }
 
-void MainComponent::buttonClicked (juce::Button* button)
+void MainComponent::okClicked()
 {
-    if (button == okButton.get())
+    if (state == UpdateState::SelectLanguage)
     {
-        if (state == SelectLanguage)
+        const bool connected = deviceLink->connectionState != 0;
+        channel->setControllerFirmwareVersion (connected ? deviceLink->firmwareVersion : -1);
+        setState (connected ? UpdateState::Ready : UpdateState::NotConnected);
+    }
+    else if (state == UpdateState::Ready && modelIndex != 0)
+    {
+        if (!isThreadRunning())
         {
-            if (deviceLink->connectionState != 0)
-            {
-                controllerFirmwareVersionValue = deviceLink->firmwareVersion;
-                setState (Ready);
-            }
-            else
-            {
-                controllerFirmwareVersionValue = -1;
-                setState (NotConnected);
-            }
-        }
-        else if (state == Ready && modelIndex != 0)
-        {
-            if (!isThreadRunning())
-            {
-                answerEvent.reset();
-                startThread();
-            }
-        }
-        else
-        {
-            quitProgram();
+            channel->prepare();
+            startThread();
         }
     }
-    else if (button == cancelButton.get())
+    else
     {
         quitProgram();
     }

@@ -2,28 +2,29 @@
 
 namespace ScreenLayout
 {
-Screen screenFor (int state, int modelIndex)
+Screen screenFor (UpdateState state, int modelIndex)
 {
-    if (state == SelectLanguage)
+    if (state == UpdateState::SelectLanguage)
         return Screen::selectLanguage;
     if (modelIndex == 0)
         return Screen::fileError;
 
     switch (state)
     {
-        case NotConnected:
+        case UpdateState::SelectLanguage:
+            break;
+        case UpdateState::NotConnected:
             return Screen::notConnected;
-        case Ready:
+        case UpdateState::Ready:
             return Screen::ready;
-        case Updating:
+        case UpdateState::Updating:
             return Screen::updating;
-        case Complete:
+        case UpdateState::Complete:
             return Screen::complete;
-        case Failed:
+        case UpdateState::Failed:
             return Screen::failed;
-        default:
-            return Screen::none;
     }
+    return Screen::none;
 }
 
 bool showsWarningIcon (Screen screen)

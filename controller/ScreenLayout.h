@@ -24,7 +24,7 @@ enum class Screen
     none // a state outside the table: no text, buttons left as they are
 };
 
-Screen screenFor (int state, int modelIndex);
+Screen screenFor (UpdateState, int modelIndex);
 
 // Screens that show the warning icon beside their text.
 bool showsWarningIcon (Screen);

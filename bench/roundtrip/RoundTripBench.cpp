@@ -165,8 +165,8 @@ struct Program
 
     void start()
     {
-        controller->buttonClicked (&controller->getOkButton());
-        controller->buttonClicked (&controller->getOkButton());
+        controller->getOkButton().onClick();
+        controller->getOkButton().onClick();
     }
 
     void runToEnd()
@@ -274,7 +274,7 @@ int main (int argc, char* argv[])
             "2 MiB): %s\n",
             idle, peak, allowed, peak <= allowed ? "within" : "OVER");
         std::printf ("  state at the end: %s\n",
-                     program.controller->getState() == Complete ? "Complete" : "not complete");
+                     program.controller->getState() == UpdateState::Complete ? "Complete" : "not complete");
         bigFolder.deleteRecursively();
     }
     return 0;
