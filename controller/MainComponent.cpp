@@ -41,7 +41,7 @@ MainComponent::MainComponent (Settings s) : juce::Thread ("MainComponent"), sett
     languageBox->setLookAndFeel (languageLook.get());
     languageBox->onChange = [this] { languageChosen(); };
     languageBox->setWantsKeyboardFocus (false);
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < TxtLoader::numLanguages; ++i)
         if (txt->languageAvailable[i])
             languageBox->addItem (txt->getLanguageName (i), i + 1);
     languageBox->setSelectedId (txt->currentLanguage + 1, juce::dontSendNotification);
@@ -118,15 +118,15 @@ bool MainComponent::isFinalScreen() const noexcept
     return isFinal (state);
 }
 
-juce::String MainComponent::textWithArgument (int entry, int argumentKind) const
+juce::String MainComponent::textWithArgument (TextEntry entry, ScreenLayout::Argument argument) const
 {
     const auto& text = TxtLoader::getInstance()->getText (entry);
     const auto version = [&] (int v) { return formatText (text, {v / 100, v % 100}); };
 
-    switch ((ScreenLayout::Argument) argumentKind)
+    switch (argument)
     {
         case ScreenLayout::Argument::modelName:
-            return formatText (text, {TxtLoader::getInstance()->getText (1 + modelIndex)});
+            return formatText (text, {TxtLoader::getInstance()->getText (modelNameEntry (modelIndex))});
         case ScreenLayout::Argument::controllerVersion:
             return version (channel->getControllerFirmwareVersion());
         case ScreenLayout::Argument::fileVersion:
@@ -147,7 +147,7 @@ void MainComponent::addTextBlocks()
     {
         juce::StringArray lines;
         for (const auto& line : block.lines)
-            lines.add (textWithArgument (line.entry, (int) line.argument));
+            lines.add (textWithArgument (line.entry, line.argument));
 
         auto text = lines.joinIntoString ("\n");
         if (block.heading)
@@ -178,7 +178,7 @@ void MainComponent::buildScreen()
     juce::Font::setFallbackFontName (typeface);
 
     if (auto* window = getParentComponent())
-        window->setName (txt->getText (3));
+        window->setName (txt->getText (TextEntry::windowTitle));
 
     textLayout.clear();
     addTextBlocks();

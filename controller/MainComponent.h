@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/ScreenLayout.h"
 #include "controller/TransferChannel.h"
 #include "controller/UpdateState.h"
 #include "controller/transfer/FirmwareTransfer.h"
@@ -75,7 +76,7 @@ public:
 
 private:
     void addTextBlocks();
-    juce::String textWithArgument (int entry, int argumentKind) const;
+    juce::String textWithArgument (TextEntry, ScreenLayout::Argument) const;
     bool isFinal (UpdateState) const noexcept;
     void okClicked();
     void languageChosen();
