@@ -15,7 +15,7 @@
 #include "controller/MainComponent.h"
 #include "look/AlineButton.h"
 #include "platform/Window.h"
-#include "platform/hidbridge/sim/SimControl.h"
+#include "tools/simulator/SimControl.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,8 +1,8 @@
 // The emulated HID bus behind hidapi's functions (see EmuControl.h).
 #include "tests/hidemu/EmuControl.h"
 
-#include "platform/hidbridge/sim/SimController.h"
-#include "platform/hidbridge/sim/SimSettings.h"
+#include "tools/simulator/SimController.h"
+#include "tools/simulator/SimSettings.h"
 
 #include <hidapi/hidapi.h>
 

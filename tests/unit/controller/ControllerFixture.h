@@ -5,7 +5,7 @@
 
 #include "controller/MainComponent.h"
 #include "look/AlineButton.h"
-#include "platform/hidbridge/sim/SimControl.h"
+#include "tools/simulator/SimControl.h"
 #include "resources/TxtLoader.h"
 #include "unit/updatefile/TestUpdateFiles.h"
 

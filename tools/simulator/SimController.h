@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/hidbridge/sim/SimControl.h"
-#include "platform/hidbridge/sim/SimSettings.h"
+#include "tools/simulator/SimControl.h"
+#include "tools/simulator/SimSettings.h"
 
 #include <cstdint>
 #include <vector>
