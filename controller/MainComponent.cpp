@@ -62,14 +62,14 @@ MainComponent::MainComponent (Settings s) : juce::Thread ("MainComponent"), sett
         (*button)->setColour (juce::TextButton::buttonOnColourId, backgroundColour);
     }
 
-    int version = -1;
-    const auto total = loadUpdateFile (updateFileIn (settings.updateFolder), UpdateFileFormat::modelTag,
-                                       &version, sectionTable);
-    if (version > 0 && total > 0)
+    // The same rule as klvupd's: a file the tool calls usable is the one the program updates with.
+    const auto check = readUpdateFile (updateFileIn (settings.updateFolder));
+    if (isUsableUpdateFile (check))
     {
         modelIndex = 1;
-        fileVersion = version;
-        totalDataSize = total;
+        fileVersion = check.version;
+        totalDataSize = check.total;
+        sectionTable = check.sections;
     }
 
     okButton->onClick = [this] { okClicked(); };

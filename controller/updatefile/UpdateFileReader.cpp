@@ -239,8 +239,3 @@ int32_t loadUpdateFile (const juce::File& file, const char* modelTag, int* versi
     table = check.sections;
     return check.valid ? check.total : 0;
 }
-
-int32_t loadUpdateFile (const juce::String& fileName, const char* modelTag, int* version, SectionTable& table)
-{
-    return loadUpdateFile (locateUpdateFile (fileName), modelTag, version, table);
-}

@@ -5,8 +5,8 @@
 
 #include "controller/MainComponent.h"
 #include "look/AlineButton.h"
-#include "tools/simulator/SimControl.h"
 #include "resources/TxtLoader.h"
+#include "tools/simulator/SimControl.h"
 #include "unit/updatefile/TestUpdateFiles.h"
 
 #include <gtest/gtest.h>
