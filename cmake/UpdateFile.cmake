@@ -21,7 +21,7 @@ set_property (DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPE
 # build machine's compiler.
 set (checker ${CMAKE_BINARY_DIR}/update-file-checker/CheckUpdateFile)
 set (checkerSources ${CMAKE_SOURCE_DIR}/cmake/checker/CheckUpdateFile.cpp
-     ${CMAKE_SOURCE_DIR}/controller/UpdateFileChecker.cpp ${CMAKE_SOURCE_DIR}/controller/UpdateFileChecksum.cpp)
+     ${CMAKE_SOURCE_DIR}/controller/updatefile/UpdateFileChecker.cpp ${CMAKE_SOURCE_DIR}/controller/updatefile/UpdateFileChecksum.cpp)
 if (CMAKE_CROSSCOMPILING)
     find_program (KLV_HOST_CXX NAMES c++ g++ clang++ REQUIRED)
     set (hostCxx ${KLV_HOST_CXX})

@@ -2,8 +2,8 @@
 
 #include "controller/ScreenLayout.h"
 #include "controller/TextFormat.h"
-#include "controller/UpdateFileFormat.h"
-#include "controller/UpdateFileReader.h"
+#include "controller/updatefile/UpdateFileFormat.h"
+#include "controller/updatefile/UpdateFileReader.h"
 #include "device/HidCtrl.h"
 #include "look/AlineButton.h"
 #include "look/LangLookAndFeel.h"
@@ -39,9 +39,9 @@ MainComponent::MainComponent (Settings s) : juce::Thread ("MainComponent"), sett
     languageBox = std::make_unique<juce::ComboBox> ("langs");
     addAndMakeVisible (*languageBox);
     languageBox->setLookAndFeel (languageLook.get());
-    languageBox->addListener (this);
+    languageBox->onChange = [this] { languageChosen(); };
     languageBox->setWantsKeyboardFocus (false);
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < TxtLoader::numLanguages; ++i)
         if (txt->languageAvailable[i])
             languageBox->addItem (txt->getLanguageName (i), i + 1);
     languageBox->setSelectedId (txt->currentLanguage + 1, juce::dontSendNotification);
@@ -57,23 +57,26 @@ MainComponent::MainComponent (Settings s) : juce::Thread ("MainComponent"), sett
     {
         *button = std::make_unique<AlineButton> (button == &okButton ? "OK" : "Cancel");
         addAndMakeVisible (**button);
-        (*button)->addListener (this);
         (*button)->setFontStyle (juce::Font::bold);
         (*button)->setColour (juce::TextButton::buttonColourId, backgroundColour);
         (*button)->setColour (juce::TextButton::buttonOnColourId, backgroundColour);
     }
 
-    int version = -1;
-    const auto total = loadUpdateFile (updateFileIn (settings.updateFolder), UpdateFileFormat::modelTag,
-                                       &version, sectionTable);
-    if (version > 0 && total > 0)
+    // The same rule as klvupd's: a file the tool calls usable is the one the program updates with.
+    const auto check = readUpdateFile (updateFileIn (settings.updateFolder));
+    if (isUsableUpdateFile (check))
     {
         modelIndex = 1;
-        fileVersion = version;
-        totalDataSize = total;
+        fileVersion = check.version;
+        totalDataSize = check.total;
+        sectionTable = check.sections;
     }
 
+    okButton->onClick = [this] { okClicked(); };
+    cancelButton->onClick = [this] { quitProgram(); };
+
     deviceLink = std::make_unique<HidCtrl>();
+    channel = std::make_unique<TransferChannel> (*deviceLink, *this);
     deviceLink->open (this, modelIndex); // a link that fails to open simply never reports
 
     setSize (400, 150);
@@ -96,6 +99,7 @@ MainComponent::~MainComponent()
     progressLook = nullptr;
 
     deviceLink->close();
+    channel = nullptr;
     deviceLink = nullptr;
 
     ImageLoader::deleteInstance();
@@ -103,9 +107,10 @@ MainComponent::~MainComponent()
     textLayout.clear();
 }
 
-bool MainComponent::isFinal (int s) const noexcept
+bool MainComponent::isFinal (UpdateState s) const noexcept
 {
-    return s == Complete || s == Failed || (modelIndex == 0 && s != SelectLanguage);
+    return s == UpdateState::Complete || s == UpdateState::Failed ||
+           (modelIndex == 0 && s != UpdateState::SelectLanguage);
 }
 
 bool MainComponent::isFinalScreen() const noexcept
@@ -113,17 +118,17 @@ bool MainComponent::isFinalScreen() const noexcept
     return isFinal (state);
 }
 
-juce::String MainComponent::textWithArgument (int entry, int argumentKind) const
+juce::String MainComponent::textWithArgument (TextEntry entry, ScreenLayout::Argument argument) const
 {
     const auto& text = TxtLoader::getInstance()->getText (entry);
     const auto version = [&] (int v) { return formatText (text, {v / 100, v % 100}); };
 
-    switch ((ScreenLayout::Argument) argumentKind)
+    switch (argument)
     {
         case ScreenLayout::Argument::modelName:
-            return formatText (text, {TxtLoader::getInstance()->getText (1 + modelIndex)});
+            return formatText (text, {TxtLoader::getInstance()->getText (modelNameEntry (modelIndex))});
         case ScreenLayout::Argument::controllerVersion:
-            return version (controllerFirmwareVersionValue);
+            return version (channel->getControllerFirmwareVersion());
         case ScreenLayout::Argument::fileVersion:
             return version (fileVersion);
         case ScreenLayout::Argument::none:
@@ -142,7 +147,7 @@ void MainComponent::addTextBlocks()
     {
         juce::StringArray lines;
         for (const auto& line : block.lines)
-            lines.add (textWithArgument (line.entry, (int) line.argument));
+            lines.add (textWithArgument (line.entry, line.argument));
 
         auto text = lines.joinIntoString ("\n");
         if (block.heading)
@@ -173,12 +178,12 @@ void MainComponent::buildScreen()
     juce::Font::setFallbackFontName (typeface);
 
     if (auto* window = getParentComponent())
-        window->setName (txt->getText (3));
+        window->setName (txt->getText (TextEntry::windowTitle));
 
     textLayout.clear();
     addTextBlocks();
 
-    if (state == SelectLanguage)
+    if (state == UpdateState::SelectLanguage)
     {
         languageBox->setVisible (true);
         languageBox->setSelectedId (txt->currentLanguage + 1, juce::dontSendNotification);
@@ -189,7 +194,7 @@ void MainComponent::buildScreen()
         languageBox->setVisible (false);
     }
 
-    progressBar->setVisible (state == Updating);
+    progressBar->setVisible (state == UpdateState::Updating);
 
     okButton->setFontName (typeface);
     cancelButton->setFontName (typeface);
@@ -257,11 +262,8 @@ juce::String MainComponent::getScreenText()
     return text;
 }
 
-void MainComponent::comboBoxChanged (juce::ComboBox* box)
+void MainComponent::languageChosen()
 {
-    if (box != languageBox.get())
-        return;
-
     auto* txt = TxtLoader::getInstance();
     const int language = languageBox->getSelectedId() - 1;
     if (language != txt->currentLanguage)
@@ -270,37 +272,23 @@ void MainComponent::comboBoxChanged (juce::ComboBox* box)
     buildScreen();
 }
 
-void MainComponent::buttonClicked (juce::Button* button)
+void MainComponent::okClicked()
 {
-    if (button == okButton.get())
+    if (state == UpdateState::SelectLanguage)
     {
-        if (state == SelectLanguage)
+        const bool connected = deviceLink->connectionState != 0;
+        channel->setControllerFirmwareVersion (connected ? deviceLink->firmwareVersion : -1);
+        setState (connected ? UpdateState::Ready : UpdateState::NotConnected);
+    }
+    else if (state == UpdateState::Ready && modelIndex != 0)
+    {
+        if (!isThreadRunning())
         {
-            if (deviceLink->connectionState != 0)
-            {
-                controllerFirmwareVersionValue = deviceLink->firmwareVersion;
-                setState (Ready);
-            }
-            else
-            {
-                controllerFirmwareVersionValue = -1;
-                setState (NotConnected);
-            }
-        }
-        else if (state == Ready && modelIndex != 0)
-        {
-            if (!isThreadRunning())
-            {
-                answerEvent.reset();
-                startThread();
-            }
-        }
-        else
-        {
-            quitProgram();
+            channel->prepare();
+            startThread();
         }
     }
-    else if (button == cancelButton.get())
+    else
     {
         quitProgram();
     }

@@ -2,28 +2,29 @@
 
 namespace ScreenLayout
 {
-Screen screenFor (int state, int modelIndex)
+Screen screenFor (UpdateState state, int modelIndex)
 {
-    if (state == SelectLanguage)
+    if (state == UpdateState::SelectLanguage)
         return Screen::selectLanguage;
     if (modelIndex == 0)
         return Screen::fileError;
 
     switch (state)
     {
-        case NotConnected:
+        case UpdateState::SelectLanguage:
+            break;
+        case UpdateState::NotConnected:
             return Screen::notConnected;
-        case Ready:
+        case UpdateState::Ready:
             return Screen::ready;
-        case Updating:
+        case UpdateState::Updating:
             return Screen::updating;
-        case Complete:
+        case UpdateState::Complete:
             return Screen::complete;
-        case Failed:
+        case UpdateState::Failed:
             return Screen::failed;
-        default:
-            return Screen::none;
     }
+    return Screen::none;
 }
 
 bool showsWarningIcon (Screen screen)
@@ -34,26 +35,29 @@ bool showsWarningIcon (Screen screen)
 std::vector<TextBlock> textBlocks (Screen screen)
 {
     using A = Argument;
+    using T = TextEntry;
 
     switch (screen)
     {
         case Screen::selectLanguage:
-            return {{{{8, A::none}}, true, Area::wide}, //
-                    {{{9, A::none}}, false, Area::body}};
+            return {{{{T::languageHeading, A::none}}, true, Area::wide}, //
+                    {{{T::languagePrompt, A::none}}, false, Area::body}};
         case Screen::fileError:
-            return {{{{10, A::none}}, false, Area::besideIcon}};
+            return {{{{T::fileError, A::none}}, false, Area::besideIcon}};
         case Screen::notConnected:
-            return {{{{11, A::modelName}}, false, Area::besideIcon}};
+            return {{{{T::notConnected, A::modelName}}, false, Area::besideIcon}};
         case Screen::ready:
-            return {{{{12, A::modelName}}, true, Area::wide},
-                    {{{13, A::controllerVersion}, {14, A::fileVersion}}, false, Area::body}};
+            return {{{{T::readyHeading, A::modelName}}, true, Area::wide},
+                    {{{T::currentVersion, A::controllerVersion}, {T::updateVersion, A::fileVersion}},
+                     false,
+                     Area::body}};
         case Screen::updating:
-            return {{{{15, A::modelName}}, true, Area::wide}, //
-                    {{{16, A::none}}, false, Area::body}};
+            return {{{{T::updatingHeading, A::modelName}}, true, Area::wide}, //
+                    {{{T::updatingWait, A::none}}, false, Area::body}};
         case Screen::complete:
-            return {{{{17, A::modelName}}, false, Area::wide}};
+            return {{{{T::complete, A::modelName}}, false, Area::wide}};
         case Screen::failed:
-            return {{{{18, A::none}, {19, A::none}}, false, Area::besideIcon}};
+            return {{{{T::failedHeading, A::none}, {T::failedReason, A::none}}, false, Area::besideIcon}};
         case Screen::none:
             break;
     }
@@ -78,25 +82,26 @@ juce::Rectangle<float> blockArea (Area area, int width, int height, float bodyTo
 
 Buttons buttons (Screen screen)
 {
-    // Text entries: 4 "OK", 5 "Start", 6 "Cancel", 7 "Close".
+    using T = TextEntry;
+
     switch (screen)
     {
         case Screen::selectLanguage:
-            return {{true, 4, false}, {true, 6, true}};
+            return {{true, T::ok, false}, {true, T::cancel, true}};
         case Screen::fileError:
         case Screen::complete:
         case Screen::failed:
-            return {{false, 4, false}, {true, 4, false}};
+            return {{false, T::ok, false}, {true, T::ok, false}};
         case Screen::notConnected:
-            return {{false, 4, false}, {true, 7, false}};
+            return {{false, T::ok, false}, {true, T::close, false}};
         case Screen::ready:
-            return {{true, 5, false}, {true, 7, true}};
+            return {{true, T::start, false}, {true, T::close, true}};
         case Screen::updating:
-            return {{false, 4, false}, {false, 4, false}};
+            return {{false, T::ok, false}, {false, T::ok, false}};
         case Screen::none:
             break;
     }
-    return {{false, 0, false}, {false, 0, false}};
+    return {{false, T::empty, false}, {false, T::empty, false}};
 }
 
 juce::Rectangle<int> buttonBounds (bool leftSlot, int width, int height)

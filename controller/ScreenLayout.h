@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/UpdateState.h"
+#include "resources/TextEntry.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -24,7 +25,7 @@ enum class Screen
     none // a state outside the table: no text, buttons left as they are
 };
 
-Screen screenFor (int state, int modelIndex);
+Screen screenFor (UpdateState, int modelIndex);
 
 // Screens that show the warning icon beside their text.
 bool showsWarningIcon (Screen);
@@ -40,7 +41,7 @@ enum class Argument
 
 struct Line
 {
-    int entry;
+    TextEntry entry;
     Argument argument;
 };
 
@@ -66,8 +67,8 @@ juce::Rectangle<float> blockArea (Area, int width, int height, float bodyTop);
 struct ButtonPlace
 {
     bool visible;
-    int entry;     // text entry of its label
-    bool leftSlot; // W - 230 instead of W - 120
+    TextEntry entry; // its label
+    bool leftSlot;   // W - 230 instead of W - 120
 };
 
 struct Buttons

@@ -1,16 +1,13 @@
 #pragma once
 
-// The update controller's screen number. Complete, Failed, and every state
+// The update controller's screen state. Complete, Failed, and every state
 // past SelectLanguage without a valid update file, are final.
-enum UpdateState : int
+enum class UpdateState
 {
-    SelectLanguage = 0,
-    NotConnected = 1,
-    Ready = 2,
-    Updating = 3,
-    Complete = 4,
-    Failed = 5
+    SelectLanguage,
+    NotConnected,
+    Ready,
+    Updating,
+    Complete,
+    Failed
 };
-
-// The pending-state slot holds an UpdateState or this.
-constexpr int noPendingState = -1;

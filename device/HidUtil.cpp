@@ -1,5 +1,6 @@
 #include "device/HidUtil.h"
 
+#include "platform/hidbridge/DeviceTypes.h"
 #include "platform/hidbridge/hidbridge.h"
 
 #include <algorithm>
@@ -10,7 +11,7 @@ namespace
 constexpr const char* windowClassName = "HID_WINDOW_CALLBACK";
 
 // Device type the library reports for each model index.
-constexpr int deviceTypes[] = {0, 13};
+constexpr int deviceTypes[] = {0, hidbridge::klvR4DeviceType};
 
 // The one initialised HidUtil, for the window procedure. Message thread only.
 HidUtil* registeredUtil = nullptr;

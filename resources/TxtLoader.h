@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Locale.h"
+#include "resources/TextEntry.h"
 
 #include <juce_core/juce_core.h>
 
@@ -12,7 +13,7 @@ class TxtLoader
 {
 public:
     static constexpr int numLanguages = 12;
-    static constexpr int numTexts = 20;
+    static constexpr int numTexts = (int) TextEntry::failedReason + 1;
 
     // Windows language identifier of each language index.
     static const LANGID languageIds[numLanguages];
@@ -31,6 +32,7 @@ public:
     const juce::String& getFontName (int languageIndex) const;
     const juce::String& getLanguageName (int languageIndex) const;
     const juce::String& getText (int entry) const;
+    const juce::String& getText (TextEntry entry) const { return getText ((int) entry); }
 
     // Loads the texts of another language; does nothing for the current one
     // or an index out of 0 to 11.

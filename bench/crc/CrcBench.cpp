@@ -3,7 +3,7 @@
 // and the same for the table-only path used where there is no carry-less
 // multiply. Usage: klv_bench_crc [runs]
 
-#include "controller/UpdateFileChecksum.h"
+#include "controller/updatefile/UpdateFileChecksum.h"
 
 #include <algorithm>
 #include <chrono>

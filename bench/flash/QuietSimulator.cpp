@@ -1,7 +1,7 @@
 // Preloaded into build/demo/klvupd by the benchmark: the simulated controller
 // then keeps no trace and no copy of the data it receives in memory, so the
 // peak measured is klvupd's own, as bench/roundtrip measures the program's.
-#include "platform/hidbridge/sim/SimControl.h"
+#include "tools/simulator/SimControl.h"
 
 namespace
 {

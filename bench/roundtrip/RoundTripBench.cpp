@@ -15,7 +15,7 @@
 #include "controller/MainComponent.h"
 #include "look/AlineButton.h"
 #include "platform/Window.h"
-#include "platform/hidbridge/sim/SimControl.h"
+#include "tools/simulator/SimControl.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -165,8 +165,8 @@ struct Program
 
     void start()
     {
-        controller->buttonClicked (&controller->getOkButton());
-        controller->buttonClicked (&controller->getOkButton());
+        controller->getOkButton().onClick();
+        controller->getOkButton().onClick();
     }
 
     void runToEnd()
@@ -274,7 +274,7 @@ int main (int argc, char* argv[])
             "2 MiB): %s\n",
             idle, peak, allowed, peak <= allowed ? "within" : "OVER");
         std::printf ("  state at the end: %s\n",
-                     program.controller->getState() == Complete ? "Complete" : "not complete");
+                     program.controller->getState() == UpdateState::Complete ? "Complete" : "not complete");
         bigFolder.deleteRecursively();
     }
     return 0;

@@ -6,7 +6,7 @@
 // Prints the firmware version and data size of a usable file and exits 0;
 // otherwise prints why the program refuses it and exits 1.
 
-#include "controller/UpdateFileChecker.h"
+#include "controller/updatefile/UpdateFileChecker.h"
 
 #include <cstdio>
 #include <fstream>

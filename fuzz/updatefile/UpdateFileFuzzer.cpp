@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the update file checker. Besides the sanitizers'
 // own findings it stops on any broken promise of the checker's result.
 
-#include "controller/UpdateFileChecker.h"
-#include "controller/UpdateFileChecksum.h"
+#include "controller/updatefile/UpdateFileChecker.h"
+#include "controller/updatefile/UpdateFileChecksum.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -20,8 +20,8 @@ extern "C"
         int firmwareVersion; /* for a KLV-R4: the version read from the release number */
         int usable;          /* 1 when the program can drive it (open and locked) */
         char path[256];
-        char product[128];   /* USB product string, UTF-8 */
-        char problem[256];   /* why a KLV-R4 cannot be used; empty otherwise */
+        char product[128]; /* USB product string, UTF-8 */
+        char problem[256]; /* why a KLV-R4 cannot be used; empty otherwise */
     } HidbridgeDeviceInfo;
 
     /* Fills up to capacity entries; returns how many devices there are. Only

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/hidbridge/sim/SimControl.h"
+#include "tools/simulator/SimControl.h"
 
 #include <string>
 #include <vector>

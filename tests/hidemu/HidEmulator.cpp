@@ -2,8 +2,8 @@
 #include "tests/hidemu/EmuControl.h"
 #include "tests/hidemu/EmuOs.h"
 
-#include "platform/hidbridge/sim/SimController.h"
-#include "platform/hidbridge/sim/SimSettings.h"
+#include "tools/simulator/SimController.h"
+#include "tools/simulator/SimSettings.h"
 
 #include <hidapi/hidapi.h>
 

@@ -1,7 +1,7 @@
 #include "BuildCommand.h"
 
 #include "UpdateFileWriter.h"
-#include "controller/UpdateFileChecker.h"
+#include "controller/updatefile/UpdateFileChecker.h"
 #include "platform/RegularFile.h"
 
 #include <algorithm>

@@ -29,21 +29,12 @@ ControllerLink::ControllerLink (const BridgeLibrary& b, BridgeEvents& e, SendGat
     mailbox->pendingInputs = 0;
 }
 
-void ControllerLink::requestState (UpdateState state)
-{
-    if (state == Updating)
-        started = true;
-}
-
-bool ControllerLink::waitForRequestApplied()
-{
-    return !events.isStopping();
-}
-
 void ControllerLink::writeReport (const P::Report& report)
 {
     lastCommand = report[0];
-    if (lastCommand == P::sectionStart)
+    if (lastCommand == P::updateStart)
+        started = true;
+    else if (lastCommand == P::sectionStart)
     {
         lastSection = report[1];
         dataIndex = 0;

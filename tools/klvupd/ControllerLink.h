@@ -3,7 +3,7 @@
 #include "BridgeEvents.h"
 #include "BridgeLibrary.h"
 #include "SendGate.h"
-#include "controller/FirmwareTransfer.h"
+#include "controller/transfer/FirmwareTransfer.h"
 
 #include <atomic>
 #include <string>
@@ -19,8 +19,6 @@ public:
     ControllerLink (const BridgeLibrary& bridge, BridgeEvents& events, SendGate& gate, int deviceNumber,
                     int firmwareVersion, const SectionTable& sections, TransferProtocol::TimeLimits limits);
 
-    void requestState (UpdateState) override;
-    bool waitForRequestApplied() override;
     void writeReport (const TransferProtocol::Report&) override;
     Wait waitForAnswer (int timeoutMs, Answer&) override;
     void setProgress (double fraction) override;

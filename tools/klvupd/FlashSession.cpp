@@ -4,7 +4,7 @@
 #include "JsonView.h"
 #include "StopSignal.h"
 #include "TerminalView.h"
-#include "controller/UpdateFileReader.h"
+#include "controller/updatefile/UpdateFileReader.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FlashView.h"
-#include "controller/UpdateFileChecker.h"
+#include "controller/updatefile/UpdateFileChecker.h"
 
 #include <juce_core/juce_core.h>
 

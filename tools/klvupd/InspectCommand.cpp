@@ -1,6 +1,6 @@
 #include "InspectCommand.h"
 
-#include "controller/UpdateFileReader.h"
+#include "controller/updatefile/UpdateFileReader.h"
 
 #include <cstdio>
 

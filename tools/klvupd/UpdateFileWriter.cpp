@@ -1,6 +1,6 @@
 #include "UpdateFileWriter.h"
 
-#include "controller/UpdateFileChecksum.h"
+#include "controller/updatefile/UpdateFileChecksum.h"
 
 namespace fmt = UpdateFileFormat;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/UpdateFileFormat.h"
+#include "controller/updatefile/UpdateFileFormat.h"
 
 #include <array>
 #include <cstdint>

@@ -16,18 +16,18 @@ namespace
 struct Shot
 {
     const char* name;
-    int state;
+    UpdateState state;
     bool validFile;
 };
 
 const Shot shots[] = {
-    {"1-language", SelectLanguage, true},
-    {"2-not-connected", NotConnected, true},
-    {"3-ready", Ready, true},
-    {"4-updating", Updating, true},
-    {"5-complete", Complete, true},
-    {"6-failed", Failed, true},
-    {"7-file-error", NotConnected, false},
+    {"1-language", UpdateState::SelectLanguage, true},
+    {"2-not-connected", UpdateState::NotConnected, true},
+    {"3-ready", UpdateState::Ready, true},
+    {"4-updating", UpdateState::Updating, true},
+    {"5-complete", UpdateState::Complete, true},
+    {"6-failed", UpdateState::Failed, true},
+    {"7-file-error", UpdateState::NotConnected, false},
 };
 
 const char* const languageCodes[] = {"en", "fr", "de",      "es",      "it", "nl",
@@ -52,10 +52,10 @@ bool render (const juce::File& out, const juce::File& goodFolder, const juce::Fi
 
     // OK on the language screen reads the controller's version; the other
     // screens are set directly from there.
-    if (shot.state != SelectLanguage)
-        controller.buttonClicked (&controller.getOkButton());
-    if (shot.state != SelectLanguage && shot.state != Ready)
-        controller.setState ((UpdateState) shot.state);
+    if (shot.state != UpdateState::SelectLanguage)
+        controller.getOkButton().onClick();
+    if (shot.state != UpdateState::SelectLanguage && shot.state != UpdateState::Ready)
+        controller.setState (shot.state);
 
     juce::Image image (juce::Image::RGB, 406, 156, true);
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/hidbridge/DeviceTypes.h"
+
 #include <cwchar>
 
 namespace hidbridge
@@ -16,7 +18,7 @@ struct KnownProduct
 };
 
 constexpr KnownProduct knownProducts[] = {
-    {L"KLV-R4", 13},
+    {L"KLV-R4", klvR4DeviceType},
 };
 
 inline int deviceTypeForProduct (const wchar_t* productString)

@@ -6,7 +6,7 @@
 #include "platform/Window.h"
 #include "platform/hidbridge/hidbridge.h"
 #include "platform/hidbridge/hidbridge_devices.h"
-#include "platform/hidbridge/sim/SimController.h"
+#include "tools/simulator/SimController.h"
 #include "tests/hidemu/EmuControl.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 
 #include "controller/MainComponent.h"
 #include "look/AlineButton.h"
-#include "platform/hidbridge/sim/SimControl.h"
 #include "resources/TxtLoader.h"
+#include "tools/simulator/SimControl.h"
 #include "unit/updatefile/TestUpdateFiles.h"
 
 #include <gtest/gtest.h>
@@ -117,7 +117,7 @@ protected:
         return limits;
     }
 
-    void clickOk() { controller->buttonClicked (&controller->getOkButton()); }
+    void clickOk() { controller->getOkButton().onClick(); }
 
     juce::String screenText() const { return squeezed (controller->getScreenText()); }
 
@@ -133,7 +133,7 @@ protected:
     void startAndFinish()
     {
         clickOk();
-        ASSERT_EQ (controller->getState(), Ready);
+        ASSERT_EQ (controller->getState(), UpdateState::Ready);
         clickOk();
         ASSERT_TRUE (pumpUntil ([this] { return controller->isFinalScreen(); }, 30000));
     }

@@ -32,7 +32,7 @@ TEST_F (Screens, PlacesAt406By156)
 
     clickOk();
     clickOk();
-    ASSERT_TRUE (pumpUntil ([this] { return controller->getState() == Updating; }));
+    ASSERT_TRUE (pumpUntil ([this] { return controller->getState() == UpdateState::Updating; }));
     EXPECT_EQ (controller->getProgressBar().getBounds(), juce::Rectangle<int> (20, 76, 366, 20));
     EXPECT_TRUE (controller->getProgressBar().isVisible());
 }
@@ -67,7 +67,7 @@ TEST_F (Screens, EnglishTextsAndButtons)
 
     // Updating: no buttons.
     clickOk();
-    ASSERT_TRUE (pumpUntil ([this] { return controller->getState() == Updating; }));
+    ASSERT_TRUE (pumpUntil ([this] { return controller->getState() == UpdateState::Updating; }));
     EXPECT_EQ (screenText(),
                squeezed ("Updating your KLV-R4 firmware. Please wait for a few moments until the "
                          "update process is complete."));
@@ -76,7 +76,7 @@ TEST_F (Screens, EnglishTextsAndButtons)
 
     // Complete: "OK" alone, on the right.
     ASSERT_TRUE (pumpUntil ([this] { return controller->isFinalScreen(); }, 30000));
-    EXPECT_EQ (controller->getState(), Complete);
+    EXPECT_EQ (controller->getState(), UpdateState::Complete);
     EXPECT_EQ (screenText(), squeezed ("The update of your version of the KLV-R4 firmware is now complete."));
     EXPECT_FALSE (controller->getOkButton().isVisible());
     EXPECT_TRUE (controller->getCancelButton().isVisible());
@@ -89,7 +89,7 @@ TEST_F (Screens, NotConnectedFailedAndFileErrorShowTheIconBesideTheirText)
     klvsim::SimControl::unplug (klvsim::SimControl::attachedDevices().front());
     settle();
     clickOk();
-    ASSERT_EQ (controller->getState(), NotConnected);
+    ASSERT_EQ (controller->getState(), UpdateState::NotConnected);
     EXPECT_EQ (screenText(), squeezed ("Your KLV-R4 is not connected."));
     EXPECT_EQ (controller->getCancelButton().getButtonText(), "Close");
     EXPECT_FALSE (controller->getOkButton().isVisible());
@@ -192,7 +192,7 @@ TEST_F (Versions, ShownAsHundredsAndTwoDigits)
 
         create();
         clickOk();
-        ASSERT_EQ (controller->getState(), Ready);
+        ASSERT_EQ (controller->getState(), UpdateState::Ready);
         EXPECT_TRUE (screenText().contains (squeezed (juce::String ("Current Version: Ver. ") + c.current)));
         EXPECT_TRUE (screenText().contains (squeezed (juce::String ("Update Version: Ver. ") + c.update)));
         destroy();
@@ -202,7 +202,7 @@ TEST_F (Versions, ShownAsHundredsAndTwoDigits)
 TEST_F (Screens, BodyStartsOneEmptyLineBelowTheHeading)
 {
     clickOk();
-    ASSERT_EQ (controller->getState(), Ready);
+    ASSERT_EQ (controller->getState(), UpdateState::Ready);
 
     // The body, "Current Version: ...", begins at x 40; the heading at x 20.
     auto& layout = controller->getTextLayout();

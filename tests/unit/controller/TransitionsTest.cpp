@@ -35,12 +35,12 @@ TEST_F (Transitions, DeviceEventsOnTheLanguageScreenChangeNothingVisible)
     settle();
     unplugController();
 
-    EXPECT_EQ (controller->getState(), SelectLanguage);
+    EXPECT_EQ (controller->getState(), UpdateState::SelectLanguage);
     EXPECT_EQ (screenText(), before);
 
     // OK then asks the device link as it is now: nothing attached.
     clickOk();
-    EXPECT_EQ (controller->getState(), NotConnected);
+    EXPECT_EQ (controller->getState(), UpdateState::NotConnected);
 }
 
 TEST_F (Transitions, UnplugAndPlugOnReady)
@@ -48,16 +48,16 @@ TEST_F (Transitions, UnplugAndPlugOnReady)
     writeFile (defaultFile());
     create();
     clickOk();
-    ASSERT_EQ (controller->getState(), Ready);
+    ASSERT_EQ (controller->getState(), UpdateState::Ready);
 
     unplugController();
-    ASSERT_TRUE (pumpUntil ([this] { return controller->getState() == NotConnected; }));
+    ASSERT_TRUE (pumpUntil ([this] { return controller->getState() == UpdateState::NotConnected; }));
     EXPECT_EQ (controller->getControllerFirmwareVersion(), -1);
     EXPECT_EQ (screenText(), squeezed ("Your KLV-R4 is not connected."));
 
     // Back with another firmware: the version is read again.
     SimControl::plugController (87);
-    ASSERT_TRUE (pumpUntil ([this] { return controller->getState() == Ready; }));
+    ASSERT_TRUE (pumpUntil ([this] { return controller->getState() == UpdateState::Ready; }));
     EXPECT_EQ (controller->getControllerFirmwareVersion(), 87);
     EXPECT_TRUE (screenText().contains (squeezed ("Current Version: Ver. 0.87")));
 }
@@ -68,10 +68,10 @@ TEST_F (Transitions, NotConnectedBecomesReadyWhenPluggedIn)
     unplugController();
     create();
     clickOk();
-    ASSERT_EQ (controller->getState(), NotConnected);
+    ASSERT_EQ (controller->getState(), UpdateState::NotConnected);
 
     SimControl::plugController (100);
-    ASSERT_TRUE (pumpUntil ([this] { return controller->getState() == Ready; }));
+    ASSERT_TRUE (pumpUntil ([this] { return controller->getState() == UpdateState::Ready; }));
     EXPECT_EQ (controller->getControllerFirmwareVersion(), 100);
 }
 
@@ -103,7 +103,7 @@ TEST_F (Transitions, WithoutAValidFileEveryScreenIsTheFileError)
         SimControl::reset();
         create();
         EXPECT_EQ (controller->getModelIndex(), 0);
-        EXPECT_EQ (controller->getState(), SelectLanguage);
+        EXPECT_EQ (controller->getState(), UpdateState::SelectLanguage);
         EXPECT_TRUE (controller->getLanguageBox().isVisible());
 
         clickOk();
@@ -118,7 +118,7 @@ TEST_F (Transitions, WithoutAValidFileEveryScreenIsTheFileError)
         settle();
         SimControl::plugController (100);
         settle();
-        EXPECT_NE (controller->getState(), Ready);
+        EXPECT_NE (controller->getState(), UpdateState::Ready);
         EXPECT_EQ (screenText(), squeezed ("There is an error in the update file."));
         destroy();
     }
@@ -129,14 +129,14 @@ TEST_F (Transitions, FinalScreensIgnoreDeviceEvents)
     writeFile (defaultFile());
     create();
     startAndFinish();
-    ASSERT_EQ (controller->getState(), Complete);
+    ASSERT_EQ (controller->getState(), UpdateState::Complete);
     // The simulated controller restarts after the update: off the bus and back.
     settle (300);
 
     unplugController();
     SimControl::plugController (102);
     settle();
-    EXPECT_EQ (controller->getState(), Complete);
+    EXPECT_EQ (controller->getState(), UpdateState::Complete);
     EXPECT_EQ (screenText(), squeezed ("The update of your version of the KLV-R4 firmware is now complete."));
 }
 
@@ -145,11 +145,11 @@ TEST_F (Transitions, InputReportsOutsideAnUpdateAreCopiedButWakeNothing)
     writeFile (defaultFile());
     create();
     clickOk();
-    ASSERT_EQ (controller->getState(), Ready);
+    ASSERT_EQ (controller->getState(), UpdateState::Ready);
 
     SimControl::injectInputReports (device(), {0x5A, 0x10}, 3);
     settle();
-    EXPECT_EQ (controller->getState(), Ready);
+    EXPECT_EQ (controller->getState(), UpdateState::Ready);
     EXPECT_FALSE (controller->isThreadRunning());
 }
 
@@ -162,7 +162,7 @@ TEST_F (Transitions, CancelAndCloseEndTheProgramAtOnce)
         create();
         if (step == 1)
             clickOk(); // Ready: Close
-        controller->buttonClicked (&controller->getCancelButton());
+        controller->getCancelButton().onClick();
         EXPECT_FALSE (controller->isThreadRunning());
         destroy();
     }

@@ -1,7 +1,7 @@
 // Whole updates through the real program path: worker, device link,
 // simulated controller, notification window, update controller.
 
-#include "controller/UpdateFileFormat.h"
+#include "controller/updatefile/UpdateFileFormat.h"
 #include "unit/controller/ControllerFixture.h"
 
 using namespace controllertest;
@@ -53,7 +53,7 @@ TEST_F (UpdateRun, CompletesWithAnImmediatelyAnsweringController)
     create();
 
     startAndFinish();
-    EXPECT_EQ (controller->getState(), Complete);
+    EXPECT_EQ (controller->getState(), UpdateState::Complete);
     expectControllerGotTheFile (recipe);
     EXPECT_EQ (SimControl::outputReportCount(), reportCount (recipe, 3));
     EXPECT_DOUBLE_EQ (controller->getDisplayedProgress(), 1.0);
@@ -65,7 +65,7 @@ TEST_F (UpdateRun, TraceShowsTheReportsInOrder)
     writeFile (recipe);
     create();
     startAndFinish();
-    ASSERT_EQ (controller->getState(), Complete);
+    ASSERT_EQ (controller->getState(), UpdateState::Complete);
 
     std::vector<std::string> commands;
     for (const auto& line : SimControl::traceLines())
@@ -118,7 +118,7 @@ protected:
             limits.updateFinishAnswer = 60;
         create (limits);
         startAndFinish();
-        EXPECT_EQ (controller->getState(), Failed);
+        EXPECT_EQ (controller->getState(), UpdateState::Failed);
         destroy();
     }
 };
@@ -166,7 +166,7 @@ TEST_F (UpdateRun, UnplugDuringDataEndsFailedAfterTheFinishTimeLimit)
     SimControl::setUnplugAfter (5);
     create();
     startAndFinish();
-    EXPECT_EQ (controller->getState(), Failed);
+    EXPECT_EQ (controller->getState(), UpdateState::Failed);
     EXPECT_EQ (screenText(), squeezed ("An error has occurred. It was not possible to update the program."));
     EXPECT_EQ (controller->getCancelButton().getButtonText(), "OK");
 }

@@ -2,7 +2,7 @@
 
 #include "MessagePump.h"
 #include "device/HidCtrl.h"
-#include "platform/hidbridge/sim/SimControl.h"
+#include "tools/simulator/SimControl.h"
 
 #include <gtest/gtest.h>
 

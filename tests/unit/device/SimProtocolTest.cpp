@@ -1,5 +1,5 @@
 #include "DeviceLinkFixture.h"
-#include "platform/hidbridge/sim/SimController.h"
+#include "tools/simulator/SimController.h"
 
 #include <algorithm>
 #include <cstring>

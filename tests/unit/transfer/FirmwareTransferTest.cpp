@@ -1,8 +1,8 @@
 // The transfer's exchange with a scripted controller: every report the
 // controller receives, and the outcome, for the cases that matter.
 
-#include "controller/FirmwareTransfer.h"
-#include "controller/UpdateFileReader.h"
+#include "controller/transfer/FirmwareTransfer.h"
+#include "controller/updatefile/UpdateFileReader.h"
 #include "unit/updatefile/TestUpdateFiles.h"
 
 #include <gtest/gtest.h>
@@ -21,14 +21,10 @@ class ScriptedLink : public TransferLink
 {
 public:
     std::vector<P::Report> reports;
-    std::vector<UpdateState> requests;
     std::vector<double> progress;
     Answerer answerer;
     int firmwareVersion = 101;
     int pausesBeforeQuit = -1; // -1: never quit
-
-    void requestState (UpdateState s) override { requests.push_back (s); }
-    bool waitForRequestApplied() override { return true; }
 
     void writeReport (const P::Report& r) override
     {
@@ -190,7 +186,6 @@ TEST (FirmwareTransfer, SectionSizesGiveTheRightDataReports)
                 EXPECT_EQ (r[k], 0xFF) << "padding at " << k;
         }
         EXPECT_EQ (received, f.recipe.sections[0].data);
-        EXPECT_EQ (link.requests, (std::vector<UpdateState>{Updating, Complete}));
     }
 }
 
@@ -231,7 +226,6 @@ TEST (FirmwareTransfer, WrongCodesAtEachPlaceOfASection)
             return a;
         };
         EXPECT_EQ (f.run (link), c.outcome);
-        EXPECT_EQ (link.requests.back(), c.outcome == O::success ? Complete : Failed);
     }
 }
 
@@ -256,7 +250,6 @@ TEST (FirmwareTransfer, FinishingStillRunsAfterAFailureAndDoneDoesNotRescueIt)
     EXPECT_EQ (f.run (link), FirmwareTransfer::Outcome::failure);
     // No later data report and no section 2: straight to UpdateFinish.
     EXPECT_EQ (link.commands(), (std::vector<uint8_t>{0xF0, 0xF1, 0xF3, 0xF3, 0xF2}));
-    EXPECT_EQ (link.requests.back(), Failed);
 }
 
 TEST (FirmwareTransfer, FourthSectionIsForcedForOldControllers)
@@ -317,7 +310,6 @@ TEST (FirmwareTransfer, NothingToSendFailsAtOnce)
     FirmwareTransfer transfer (link, juce::File(), 102, 0, table);
     EXPECT_EQ (transfer.run(), FirmwareTransfer::Outcome::failure);
     EXPECT_TRUE (link.reports.empty());
-    EXPECT_EQ (link.requests, (std::vector<UpdateState>{Updating, Failed}));
 }
 
 TEST (FirmwareTransfer, SilenceAtEachPhaseFails)
@@ -462,7 +454,6 @@ TEST (FirmwareTransfer, ASectionCutShortAfterTheCheckIsNotSentAndTheUpdateFails)
         EXPECT_EQ (reportsOfSection (link, 1), 1u + 4u);
         EXPECT_EQ (reportsOfSection (link, 3), 0u);
         EXPECT_TRUE (onlyFinishPollsFrom (link, 6)) << "finishing runs after the failure";
-        EXPECT_EQ (link.requests, (std::vector<UpdateState>{Updating, Failed}));
     }
 }
 
@@ -476,7 +467,6 @@ TEST (FirmwareTransfer, AFirstSectionCutShortSendsNoSectionAtAll)
     EXPECT_EQ (f.run (link), FirmwareTransfer::Outcome::failure);
     EXPECT_EQ (link.reports[0][0], P::updateStart);
     EXPECT_TRUE (onlyFinishPollsFrom (link, 1));
-    EXPECT_EQ (link.requests.back(), Failed);
 }
 
 TEST (FirmwareTransfer, ASectionChangedAfterTheCheckIsNotSent)

@@ -1,7 +1,7 @@
 // Drives the real klvupd binary from the build's bin folder.
 
 #include "TestUpdateFiles.h"
-#include "controller/UpdateFileReader.h"
+#include "controller/updatefile/UpdateFileReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "TestUpdateFiles.h"
-#include "controller/UpdateFileChecksum.h"
+#include "controller/updatefile/UpdateFileChecksum.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "controller/UpdateFileChecker.h"
+#include "controller/updatefile/UpdateFileChecker.h"
 #include "GuardedBytes.h"
 #include "TestUpdateFiles.h"
 
@@ -100,7 +100,8 @@ TEST (UpdateFileChecker, DesignEdgeCases)
          true, 0, 102},
         {"version 000 reads as 0", [] (Recipe& s) { s.version = "000"; }, true, 128, 0},
         {"version bytes need not be digits", [] (Recipe& s) { s.version = "1A2"; }, true, 128, 272},
-        {"lowercase y leaves a section unmarked", [] (Recipe& s) { s.sections[0].mark = 'y'; }, true, 128, 102},
+        {"lowercase y leaves a section unmarked", [] (Recipe& s) { s.sections[0].mark = 'y'; }, true, 128,
+         102},
         {"empty section with checksum 00 00", [] (Recipe& s) { s.sections[3].storedChecksum = 0x0000; }, true,
          128, 102},
         {"empty section with a non-zero checksum", [] (Recipe& s) { s.sections[3].storedChecksum = 0x0100; },
@@ -114,12 +115,12 @@ TEST (UpdateFileChecker, DesignEdgeCases)
          },
          false, 0, 102, UpdateFileError::checksum, 7, "section 8: checksum 0x"},
         {"wrong stored checksum in the first section",
-         [] (Recipe& s) { s.sections[0].storedChecksum = 0xBEEF; }, false, 0, 102, UpdateFileError::checksum, 0,
-         "section 1: checksum 0xBEEF stored, 0x"},
+         [] (Recipe& s) { s.sections[0].storedChecksum = 0xBEEF; }, false, 0, 102, UpdateFileError::checksum,
+         0, "section 1: checksum 0xBEEF stored, 0x"},
         {"section length one past 24 bits", [] (Recipe& s) { s.sections[1].announcedLength = 0x1000000; },
          false, 0, 102, UpdateFileError::sectionTooLong, 1, "section 2: data length 16777216 (0x1000000)"},
-        {"section length 0xFFFFFFFF", [] (Recipe& s) { s.sections[5].announcedLength = 0xFFFFFFFF; }, false, 0,
-         102, UpdateFileError::sectionTooLong, 5, "section 6: data length 4294967295"},
+        {"section length 0xFFFFFFFF", [] (Recipe& s) { s.sections[5].announcedLength = 0xFFFFFFFF; }, false,
+         0, 102, UpdateFileError::sectionTooLong, 5, "section 6: data length 4294967295"},
         {"largest 24-bit length far past the end of the file",
          [] (Recipe& s) { s.sections[2].announcedLength = 0xFFFFFF; }, false, 0, 102,
          UpdateFileError::sectionTruncated, 2, "file ends at byte 468 inside section 3"},

@@ -1,6 +1,6 @@
-#include "controller/UpdateFileReader.h"
+#include "controller/updatefile/UpdateFileReader.h"
 #include "TestUpdateFiles.h"
-#include "controller/UpdateFileChecksum.h"
+#include "controller/updatefile/UpdateFileChecksum.h"
 #include "platform/ExecutableFolder.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +53,7 @@ TEST (UpdateFileReader, FindsTheFileBesideTheExecutable)
 
     int version = 0;
     SectionTable table{};
-    const auto total = loadUpdateFile (name, "KLV-R4 ", &version, table);
+    const auto total = loadUpdateFile (locateUpdateFile (name), "KLV-R4 ", &version, table);
     file.deleteFile();
 
     EXPECT_EQ (total, 128);
@@ -66,7 +66,7 @@ TEST (UpdateFileReader, FindsTheFileBesideTheExecutable)
 
     // The version is optional.
     writeBytes (file, testfiles::build (recipe));
-    EXPECT_EQ (loadUpdateFile (name, "KLV-R4 ", nullptr, table), 128);
+    EXPECT_EQ (loadUpdateFile (locateUpdateFile (name), "KLV-R4 ", nullptr, table), 128);
     file.deleteFile();
 }
 
@@ -86,7 +86,7 @@ TEST (UpdateFileReader, FileInTheWorkingDirectoryOnlyIsNotFound)
 
         int version = 55;
         SectionTable table{};
-        EXPECT_EQ (loadUpdateFile (name, "KLV-R4 ", &version, table), 0);
+        EXPECT_EQ (loadUpdateFile (locateUpdateFile (name), "KLV-R4 ", &version, table), 0);
         EXPECT_EQ (version, -1);
         EXPECT_EQ (locateUpdateFile (name).getParentDirectory(), executableFolder());
     }

@@ -1,6 +1,6 @@
-#include "controller/UpdateFileReader.h"
+#include "controller/updatefile/UpdateFileReader.h"
 
-#include "controller/UpdateFileChecksum.h"
+#include "controller/updatefile/UpdateFileChecksum.h"
 #include "platform/ExecutableFolder.h"
 #include "platform/RegularFile.h"
 
@@ -238,9 +238,4 @@ int32_t loadUpdateFile (const juce::File& file, const char* modelTag, int* versi
 
     table = check.sections;
     return check.valid ? check.total : 0;
-}
-
-int32_t loadUpdateFile (const juce::String& fileName, const char* modelTag, int* version, SectionTable& table)
-{
-    return loadUpdateFile (locateUpdateFile (fileName), modelTag, version, table);
 }

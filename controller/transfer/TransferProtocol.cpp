@@ -1,4 +1,4 @@
-#include "controller/TransferProtocol.h"
+#include "controller/transfer/TransferProtocol.h"
 
 #include <algorithm>
 

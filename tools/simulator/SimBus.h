@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/Window.h"
-#include "platform/hidbridge/sim/SimController.h"
-#include "platform/hidbridge/sim/SimSettings.h"
+#include "tools/simulator/SimController.h"
+#include "tools/simulator/SimSettings.h"
 
 #include <chrono>
 #include <condition_variable>

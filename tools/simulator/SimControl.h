@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/hidbridge/DeviceTypes.h"
+
 #include <string>
 #include <vector>
 
@@ -24,7 +26,7 @@ struct SectionReceived
 // thread while the library is started.
 struct SimControl
 {
-    static constexpr int controllerType = 13;
+    static constexpr int controllerType = hidbridge::klvR4DeviceType;
     static constexpr int foreignType = 7;
 
     // Back to one KLV-R4 with firmware 100, no delay, three busy polls, no

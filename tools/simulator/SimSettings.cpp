@@ -1,4 +1,4 @@
-#include "platform/hidbridge/sim/SimSettings.h"
+#include "tools/simulator/SimSettings.h"
 
 #include <cerrno>
 #include <cstdio>

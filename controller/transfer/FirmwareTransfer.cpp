@@ -1,7 +1,7 @@
-#include "controller/FirmwareTransfer.h"
+#include "controller/transfer/FirmwareTransfer.h"
 
-#include "controller/UpdateFileChecksum.h"
-#include "controller/UpdateFileFormat.h"
+#include "controller/updatefile/UpdateFileChecksum.h"
+#include "controller/updatefile/UpdateFileFormat.h"
 #include "platform/RegularFile.h"
 
 namespace P = TransferProtocol;
@@ -13,18 +13,6 @@ FirmwareTransfer::FirmwareTransfer (TransferLink& l, const juce::File& file, int
 {
 }
 
-FirmwareTransfer::Outcome FirmwareTransfer::run()
-{
-    link.requestState (Updating);
-
-    // Answers reach the worker only once Updating is on screen, so nothing is
-    // sent before the message thread has applied it.
-    const auto outcome = link.waitForRequestApplied() ? exchange() : Outcome::aborted;
-
-    link.requestState (outcome == Outcome::success ? Complete : Failed);
-    return outcome;
-}
-
 TransferLink::Wait FirmwareTransfer::writeAndWait (const P::Report& report, int timeoutMs,
                                                    TransferLink::Answer& answer)
 {
@@ -32,7 +20,7 @@ TransferLink::Wait FirmwareTransfer::writeAndWait (const P::Report& report, int 
     return link.waitForAnswer (timeoutMs, answer);
 }
 
-FirmwareTransfer::Outcome FirmwareTransfer::exchange()
+FirmwareTransfer::Outcome FirmwareTransfer::run()
 {
     link.setProgress (0.0);
 

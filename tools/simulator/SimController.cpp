@@ -1,4 +1,4 @@
-#include "platform/hidbridge/sim/SimController.h"
+#include "tools/simulator/SimController.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "platform/hidbridge/sim/SimBus.h"
+#include "tools/simulator/SimBus.h"
 
-#include "platform/hidbridge/sim/SimControl.h"
+#include "tools/simulator/SimControl.h"
 
 #include <algorithm>
 #include <chrono>

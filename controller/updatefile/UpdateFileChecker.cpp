@@ -1,6 +1,6 @@
-#include "controller/UpdateFileChecker.h"
+#include "controller/updatefile/UpdateFileChecker.h"
 
-#include "controller/UpdateFileChecksum.h"
+#include "controller/updatefile/UpdateFileChecksum.h"
 
 #include <algorithm>
 #include <cstdio>

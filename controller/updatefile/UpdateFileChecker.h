@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controller/SectionRecord.h"
-#include "controller/UpdateFileFormat.h"
+#include "controller/updatefile/SectionRecord.h"
+#include "controller/updatefile/UpdateFileFormat.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controller/SectionRecord.h"
-#include "controller/UpdateFileChecker.h"
+#include "controller/updatefile/SectionRecord.h"
+#include "controller/updatefile/UpdateFileChecker.h"
 
 #include <juce_core/juce_core.h>
 
@@ -26,12 +26,8 @@ juce::File locateUpdateFile (const juce::String& fileName = UpdateFileFormat::fi
 // notAFile, cannotRead, noMemory, fileTooLarge and fileChanged errors.
 UpdateFileCheck readUpdateFile (const juce::File& file, const char* modelTag = UpdateFileFormat::modelTag);
 
-// The update controller's entry point: sets *version to -1 first, then to the
-// file's version once the file has been read; fills table; returns the total
-// data size, or 0 when the file is missing or invalid (the table then means
-// nothing). version may be null.
-int32_t loadUpdateFile (const juce::String& fileName, const char* modelTag, int* version,
-                        SectionTable& table);
-
-// The same for an explicit file, for tests and tools.
+// For tests and tools: sets *version to -1 first, then to the file's version
+// once the file has been read; fills table; returns the total data size, or 0
+// when the file is missing or invalid (the table then means nothing).
+// version may be null.
 int32_t loadUpdateFile (const juce::File& file, const char* modelTag, int* version, SectionTable& table);

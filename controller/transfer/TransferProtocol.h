@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/SectionRecord.h"
+#include "controller/updatefile/SectionRecord.h"
 
 #include <array>
 #include <cstddef>

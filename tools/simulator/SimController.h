@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/hidbridge/sim/SimControl.h"
-#include "platform/hidbridge/sim/SimSettings.h"
+#include "tools/simulator/SimControl.h"
+#include "tools/simulator/SimSettings.h"
 
 #include <cstdint>
 #include <vector>
@@ -87,10 +87,10 @@ private:
 // sits on, so they all speak the same protocol.
 struct SimResponse
 {
-    bool leave = false;                 // unplugged on receipt, without an answer
-    std::vector<unsigned char> answer;  // 64 bytes; empty when it stays silent
-    bool restart = false;               // the new firmware is in: it leaves the bus and comes back
-    int restartVersion = 0;             // with this version
+    bool leave = false;                // unplugged on receipt, without an answer
+    std::vector<unsigned char> answer; // 64 bytes; empty when it stays silent
+    bool restart = false;              // the new firmware is in: it leaves the bus and comes back
+    int restartVersion = 0;            // with this version
 };
 
 // reportNumber counts the output reports on the bus from 1.

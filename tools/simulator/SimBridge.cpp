@@ -1,7 +1,7 @@
 // The ten library calls of the simulated libhidbridge.so, all handed to the
 // one simulated bus.
 #include "platform/hidbridge/hidbridge.h"
-#include "platform/hidbridge/sim/SimBus.h"
+#include "tools/simulator/SimBus.h"
 
 using klvsim::SimBus;
 

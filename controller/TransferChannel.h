@@ -1,0 +1,75 @@
+#pragma once
+
+#include "controller/UpdateState.h"
+#include "controller/transfer/TransferLink.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+
+class HidCtrl;
+
+// The update controller's side of the transfer: hands the controller's
+// answers to the worker, carries the worker's progress and screen requests
+// back to the message thread, and ends every wait of the worker when the
+// program quits.
+//
+// Threads: the TransferLink calls, requestState and waitForRequestApplied
+// come from the worker; everything else from the message thread. The answer
+// bytes are guarded by answerLock and handed over by answerEvent; the pending
+// state by lock; progress, firmware version and quitting are atomics.
+class TransferChannel : public TransferLink
+{
+public:
+    // wake is triggered whenever the message thread has something to apply.
+    TransferChannel (HidCtrl& device, juce::AsyncUpdater& wake);
+
+    // ---- Message thread
+    void prepare(); // before the worker starts
+    void answerArrived (const uint8_t* data, int size, bool toWorker);
+    void wakeWithoutAnswer(); // the device came or went: the worker's wait ends unanswered
+    void stop();              // the program quits: every wait of the worker ends
+    void postState (UpdateState);
+
+    // Applies the pending state, if any, then lets a waiting worker go on.
+    void applyPendingState (const std::function<void (UpdateState)>& apply);
+
+    double progress() const noexcept { return progressValue; }
+    // The connected controller's firmware version, -1 when none is connected.
+    void setControllerFirmwareVersion (int version) noexcept { firmwareVersion = version; }
+    int getControllerFirmwareVersion() const noexcept { return firmwareVersion; }
+
+    // ---- Worker
+    // Asks for a screen, applied later on the message thread; waitForRequestApplied
+    // blocks until it is, and is false when the program is quitting.
+    void requestState (UpdateState);
+    bool waitForRequestApplied();
+
+    void writeReport (const TransferProtocol::Report&) override;
+    Wait waitForAnswer (int timeoutMs, Answer&) override;
+    void setProgress (double fraction) override;
+    bool pause (int milliseconds) override;
+    int controllerFirmwareVersion() override { return firmwareVersion; }
+
+private:
+    HidCtrl& device;
+    juce::AsyncUpdater& wake;
+
+    juce::CriticalSection lock; // guards pendingState and workerWaitsForRequest
+    std::optional<UpdateState> pendingState;
+    bool workerWaitsForRequest = false;
+    juce::WaitableEvent requestApplied;
+
+    juce::WaitableEvent answerEvent;
+    juce::SpinLock answerLock; // guards answerBuffer's bytes
+    uint8_t answerBuffer[256]{};
+
+    juce::WaitableEvent stopEvent; // ends pauses early
+    std::atomic<double> progressValue{0.0};
+    std::atomic<int> firmwareVersion{-1};
+    std::atomic<bool> quitting{false};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TransferChannel)
+};
