@@ -1,9 +1,12 @@
-# Packs one portable folder as NAME.tar.gz in OUT: the files of FILES (split
-# by "|") side by side, executables and libraries stripped, the update file
-# named as the program looks for it. Refuses SAMPLE (the simulated
-# controller's sample file) as the update file.
+# Packs one portable folder as NAME.tar.gz in OUT (NAME.zip with
+# FORMAT=zip): the files of FILES (split by "|") side by side, executables and
+# libraries stripped, the update file named as the program looks for it.
+# Refuses SAMPLE (the simulated controller's sample file) as the update file.
+# With NSIS (an .nsi file) it also builds the installer of that same folder,
+# NAME-setup.exe, passing NSIS_DEFINES (split by "|") to makensis.
 #
-#   cmake -DNAME=... -DFILES=a|b -DOUT=... [-DSTRIP=strip] [-DSAMPLE=...] -P MakeBundle.cmake
+#   cmake -DNAME=... -DFILES=a|b -DOUT=... [-DFORMAT=zip] [-DSTRIP=strip] [-DSAMPLE=...]
+#         [-DNSIS=... -DMAKENSIS=makensis -DNSIS_DEFINES=A=1|B=2] -P MakeBundle.cmake
 string (REPLACE "|" ";" FILES "${FILES}")
 set (stage ${OUT}/.stage)
 set (dir ${stage}/${NAME})
@@ -11,6 +14,9 @@ file (REMOVE_RECURSE ${dir})
 file (MAKE_DIRECTORY ${dir})
 
 foreach (file ${FILES})
+    if (NOT EXISTS ${file})
+        message (FATAL_ERROR "${NAME}: ${file} is missing")
+    endif()
     get_filename_component (name ${file} NAME)
     if (name MATCHES "\\.upd$")
         if (SAMPLE AND EXISTS ${SAMPLE})
@@ -26,7 +32,8 @@ foreach (file ${FILES})
     file (RENAME ${stage}/copy/${copied} ${dir}/${name})
 
     file (READ ${dir}/${name} magic LIMIT 4 HEX)
-    if (magic STREQUAL "7f454c46" AND STRIP)
+    # ELF or PE (MZ) files
+    if ((magic STREQUAL "7f454c46" OR magic MATCHES "^4d5a") AND STRIP)
         execute_process (COMMAND ${STRIP} --strip-unneeded ${dir}/${name} RESULT_VARIABLE stripped)
         if (NOT stripped EQUAL 0)
             message (FATAL_ERROR "cannot strip ${dir}/${name}")
@@ -34,10 +41,47 @@ foreach (file ${FILES})
     endif()
 endforeach()
 
-execute_process (COMMAND ${CMAKE_COMMAND} -E tar czf ${OUT}/${NAME}.tar.gz ${NAME}
+if (FORMAT STREQUAL "zip")
+    set (archive ${OUT}/${NAME}.zip)
+    set (tarFlags cf ${archive} --format=zip)
+else()
+    set (archive ${OUT}/${NAME}.tar.gz)
+    set (tarFlags czf ${archive})
+endif()
+file (REMOVE ${archive})
+execute_process (COMMAND ${CMAKE_COMMAND} -E tar ${tarFlags} ${NAME}
                  WORKING_DIRECTORY ${stage} RESULT_VARIABLE packed)
 if (NOT packed EQUAL 0)
-    message (FATAL_ERROR "cannot pack ${OUT}/${NAME}.tar.gz")
+    message (FATAL_ERROR "cannot pack ${archive}")
+endif()
+message (STATUS "Bundle: ${archive}")
+
+# The installer names each file it installs, so that its uninstaller removes
+# those and nothing else.
+if (NSIS)
+    file (GLOB installed RELATIVE ${dir} ${dir}/*)
+    list (SORT installed)
+    set (install "!macro KLV_INSTALL_FILES\n")
+    set (uninstall "!macro KLV_UNINSTALL_FILES\n")
+    foreach (name ${installed})
+        string (APPEND install "    File \"${dir}/${name}\"\n")
+        string (APPEND uninstall "    Delete \"$INSTDIR\\${name}\"\n")
+    endforeach()
+    file (WRITE ${stage}/files.nsh "${install}!macroend\n${uninstall}!macroend\n")
+
+    set (defines "")
+    string (REPLACE "|" ";" NSIS_DEFINES "${NSIS_DEFINES}")
+    foreach (define ${NSIS_DEFINES})
+        list (APPEND defines "-D${define}")
+    endforeach()
+    set (installer ${OUT}/${NAME}-setup.exe)
+    file (REMOVE ${installer})
+    execute_process (COMMAND ${MAKENSIS} -V2 -NOCD ${defines} -DFILES=${stage}/files.nsh
+                             -DOUTFILE=${installer} ${NSIS}
+                     WORKING_DIRECTORY ${stage} RESULT_VARIABLE built)
+    if (NOT built EQUAL 0)
+        message (FATAL_ERROR "makensis could not build ${installer}")
+    endif()
+    message (STATUS "Installer: ${installer}")
 endif()
 file (REMOVE_RECURSE ${stage})
-message (STATUS "Bundle: ${OUT}/${NAME}.tar.gz")

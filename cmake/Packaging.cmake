@@ -15,8 +15,64 @@
 #   share/applications, share/icons/hicolor, share/metainfo, share/doc
 # The demo (component "demo", not installed unless asked for) is the same
 # under klv-r4-updater-demo with the simulated bridge and the sample file.
+#
+# On Windows, `bundles` makes build-windows/packages/: a .zip of the folder
+# and an NSIS installer (per user or per machine, Start-menu entry,
+# uninstaller), each for real controllers and as a demo. The demo's sample
+# file is build-windows/demo/KLV-R4_UP.upd, written by the build machine's
+# klvupd (scripts/test-windows.sh does).
 if (WIN32)
-    return() # the Windows bundles are not made yet
+    set (KLV_SAMPLE_FILE ${CMAKE_BINARY_DIR}/demo/KLV-R4_UP.upd)
+    set (KLV_PACKAGES_DIR ${CMAKE_BINARY_DIR}/packages)
+    set (KLV_BUNDLE_SUFFIX ${PROJECT_VERSION}-windows-x64)
+    set (KLV_BUNDLE_FILES ${CMAKE_BINARY_DIR}/install-files/bundle)
+    find_program (KLV_MAKENSIS makensis)
+
+    set (KLV_TITLE "KLV-R4 Updater")
+    set (KLV_FIRMWARE_NOTE " to the firmware in KLV-R4_UP.upd")
+    if (NOT KLV_UPDATE_FILE)
+        set (KLV_FIRMWARE_NOTE " (this folder carries no update file: put KLV-R4_UP.upd beside the program)")
+    endif()
+    configure_file (${CMAKE_SOURCE_DIR}/packaging/windows/README.txt.in ${KLV_BUNDLE_FILES}/real/README.txt
+                    @ONLY NEWLINE_STYLE WIN32)
+    set (KLV_TITLE "KLV-R4 Updater Demo")
+    configure_file (${CMAKE_SOURCE_DIR}/packaging/windows/README-demo.txt.in ${KLV_BUNDLE_FILES}/demo/README.txt
+                    @ONLY NEWLINE_STYLE WIN32)
+
+    set (realFiles $<TARGET_FILE:KLVUpdateProgram> $<TARGET_FILE:hidbridge_hidapi> ${KLV_BUNDLE_FILES}/real/README.txt)
+    if (KLV_UPDATE_FILE)
+        list (APPEND realFiles ${KLV_UPDATE_FILE})
+    endif()
+    set (demoFiles $<TARGET_FILE:KLVUpdateProgramDemo> $<TARGET_FILE:hidbridge_sim> ${KLV_SAMPLE_FILE}
+         ${KLV_BUNDLE_FILES}/demo/README.txt)
+    string (REPLACE ";" "|" realFiles "${realFiles}")
+    string (REPLACE ";" "|" demoFiles "${demoFiles}")
+
+    set (version ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0)
+    if (PROJECT_VERSION_TWEAK)
+        set (version ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.${PROJECT_VERSION_TWEAK})
+    endif()
+    set (nsis -DNSIS=${CMAKE_SOURCE_DIR}/packaging/windows/installer.nsi -DMAKENSIS=${KLV_MAKENSIS})
+    set (defines "VERSION=${PROJECT_VERSION}|VERSION_QUAD=${version}|PUBLISHER=KLV-R4 Updater developers|ICON=${CMAKE_SOURCE_DIR}/resources/icons/klv-r4-updater.ico")
+    if (NOT KLV_MAKENSIS)
+        message (STATUS "makensis not found: the Windows bundles are the .zip folders only")
+        set (nsis "")
+    endif()
+
+    add_custom_target (bundles
+        COMMAND ${CMAKE_COMMAND} -DNAME=klv-r4-updater-${KLV_BUNDLE_SUFFIX} "-DFILES=${realFiles}" -DFORMAT=zip
+                -DOUT=${KLV_PACKAGES_DIR} -DSTRIP=${CMAKE_STRIP} -DSAMPLE=${KLV_SAMPLE_FILE}
+                ${nsis} "-DNSIS_DEFINES=PRODUCT=KLV-R4 Updater|${defines}"
+                -P ${CMAKE_SOURCE_DIR}/cmake/MakeBundle.cmake
+        COMMAND ${CMAKE_COMMAND} -DNAME=klv-r4-updater-demo-${KLV_BUNDLE_SUFFIX} "-DFILES=${demoFiles}" -DFORMAT=zip
+                -DOUT=${KLV_PACKAGES_DIR} -DSTRIP=${CMAKE_STRIP}
+                ${nsis} "-DNSIS_DEFINES=PRODUCT=KLV-R4 Updater Demo|${defines}"
+                -P ${CMAKE_SOURCE_DIR}/cmake/MakeBundle.cmake
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+        COMMENT "Bundles in ${KLV_PACKAGES_DIR}"
+        VERBATIM)
+    add_dependencies (bundles KLVUpdateProgram KLVUpdateProgramDemo hidbridge_hidapi hidbridge_sim)
+    return()
 endif()
 
 if (CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)

@@ -1,5 +1,5 @@
-# The Windows program's version resource (product name and version, from
-# project()) and its icon.
+# The Windows programs' version resource (product name and version, from
+# project()) and their icon.
 if (NOT WIN32)
     return()
 endif()
@@ -15,6 +15,11 @@ foreach (part MAJOR MINOR PATCH TWEAK)
     list (APPEND KLV_VERSION_COMMAS ${number})
 endforeach()
 string (REPLACE ";" "," KLV_VERSION_COMMAS "${KLV_VERSION_COMMAS}")
-configure_file (${CMAKE_SOURCE_DIR}/packaging/windows/KLVUpdateProgram.rc.in
-                ${CMAKE_BINARY_DIR}/KLVUpdateProgram.rc @ONLY)
-target_sources (KLVUpdateProgram PRIVATE ${CMAKE_BINARY_DIR}/KLVUpdateProgram.rc)
+# Both programs carry it; the demo's product name says it is the demo.
+foreach (flavour "KLVUpdateProgram;KLV-R4 Updater" "KLVUpdateProgramDemo;KLV-R4 Updater Demo")
+    list (GET flavour 0 target)
+    list (GET flavour 1 KLV_PRODUCT_NAME)
+    configure_file (${CMAKE_SOURCE_DIR}/packaging/windows/KLVUpdateProgram.rc.in
+                    ${CMAKE_BINARY_DIR}/${target}.rc @ONLY)
+    target_sources (${target} PRIVATE ${CMAKE_BINARY_DIR}/${target}.rc)
+endforeach()

@@ -45,6 +45,8 @@ windows_packages=(
     # build's toolchain file takes JUCE from the installed package
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev
     wine wine64 juce-modules-source
+    # the Windows installer
+    nsis
 )
 
 groups=("${@:-all}")

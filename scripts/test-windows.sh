@@ -4,7 +4,8 @@
 # them), then the real KLVUpdateProgram.exe under Wine in Xvfb with openbox
 # (tests/wine/test_*.sh): the demo program from build-windows/demo with the
 # simulated hidbridge_sim.dll and a sample update file, and the program for
-# real controllers from build-windows/bin with its hidbridge.dll on hidapi.
+# real controllers from build-windows/bin with its hidbridge.dll on hidapi;
+# then the .zip bundles and the installer, installed and uninstalled.
 # Wine runs in a throwaway prefix and every Wine call has a time limit.
 # Exits non-zero on any failure.
 set -euo pipefail
@@ -74,6 +75,11 @@ done
 "$klvupd" build -o "$demo/KLV-R4_UP.upd" --version 102 "${section_args[@]}" > /dev/null
 rm -rf "$data"
 
+echo "== Windows bundles"
+# The .zip folders and installers, for real controllers and as a demo:
+# tests/wine/test_installer.sh checks them.
+cmake --build "$build" --target bundles > /dev/null
+
 echo "== The program under Wine"
 failed=0
 passed=0
@@ -82,7 +88,8 @@ for script in tests/wine/test_*.sh; do
     # to the display it started on.
     timeout 30 wineserver -k 2> /dev/null || true
     timeout 30 wineserver -w 2> /dev/null || true
-    if KLV_WINE_DEMO_DIR="$demo" KLV_WINE_BIN_DIR="$root/$build/bin" timeout 300 bash tests/gui/run_in_xvfb.sh "$script"; then
+    if KLV_WINE_DEMO_DIR="$demo" KLV_WINE_BIN_DIR="$root/$build/bin" KLV_WINE_PACKAGES_DIR="$root/$build/packages" \
+        timeout 300 bash tests/gui/run_in_xvfb.sh "$script"; then
         echo "passed: $script"
         passed=$((passed + 1))
     else

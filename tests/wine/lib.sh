@@ -2,7 +2,8 @@
 # Linux window tests' own (window search, clicks, pixels, trace checks).
 # scripts/test-windows.sh sets KLV_WINE_DEMO_DIR (the demo program, the
 # simulated hidbridge_sim.dll and a sample update file), KLV_WINE_BIN_DIR (the
-# program for real controllers and its hidbridge.dll) and the Wine
+# program for real controllers and its hidbridge.dll), KLV_WINE_PACKAGES_DIR
+# (the bundles and installers) and the Wine
 # environment (WINEPREFIX, WINEDEBUG, WINEDLLOVERRIDES).
 source "$(dirname "${BASH_SOURCE[0]}")/../gui/lib.sh"
 

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The Windows bundles as users get them (KLV_WINE_PACKAGES_DIR, made by the
+# bundles target without an update file): the .zip for real controllers holds
+# the program, hidbridge.dll and README.txt and nothing of the simulated
+# controller; both programs carry their version resource and icon. The
+# installer, run silently for the current user, installs its folder, a
+# Start-menu entry and an uninstall entry; the installed program starts from
+# there and closes; the silent uninstaller removes all it installed and
+# leaves a file the user put into the folder.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
+# Wine would copy the Start-menu entry into this machine's own menu.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-},winemenubuilder.exe=d"
+
+packages=${KLV_WINE_PACKAGES_DIR:?}
+# One line of sorted names: the files of a folder, or of a .zip's folder.
+names()
+{
+    LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//'
+}
+zip_files()
+{
+    cmake -E tar tf "$1" | sed -n 's|^[^/]*/\(.\)|\1|p' | names
+}
+folder_files()
+{
+    ls -A "$1" | names
+}
+real_zip=$(ls "$packages"/klv-r4-updater-[0-9]*-windows-x64.zip) || fail "no .zip for real controllers"
+demo_zip=$(ls "$packages"/klv-r4-updater-demo-*-windows-x64.zip) || fail "no demo .zip"
+[ "$(zip_files "$real_zip")" = "KLVUpdateProgram.exe README.txt hidbridge.dll" ] ||
+    fail "real .zip holds: $(zip_files "$real_zip")"
+[ "$(zip_files "$demo_zip")" = "KLV-R4_UP.upd KLVUpdateProgram.exe README.txt hidbridge_sim.dll" ] ||
+    fail "demo .zip holds: $(zip_files "$demo_zip")"
+
+# Resource types 14 (icon group) and 16 (version) in each program, and the
+# product name and version in the version resource.
+for flavour in "$KLV_WINE_BIN_DIR:KLV-R4 Updater" "$KLV_WINE_DEMO_DIR:KLV-R4 Updater Demo"; do
+    exe="${flavour%%:*}/KLVUpdateProgram.exe"
+    types=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n '/Resource Directory section/,$p' |
+        grep -oE '^[0-9a-f]{3}   Entry: ID: 0x0000(0e|10)' | awk '{ print $NF }' | tr '\n' ' ')
+    [ "$types" = "0x00000e 0x000010 " ] || fail "$exe: resource types '$types', not icon and version"
+    strings -el "$exe" | grep -A1 -x ProductName | grep -qx "${flavour#*:}" || fail "$exe: no product name"
+    strings -el "$exe" | grep -A1 -x ProductVersion | grep -qxE '[0-9]+(\.[0-9]+)+' || fail "$exe: no version"
+done
+
+setup=$(ls "$packages"/klv-r4-updater-[0-9]*-windows-x64-setup.exe) || fail "no installer"
+timeout "$WINE_LIMIT" wine "$(windows_path "$setup")" /S /CurrentUser || fail "the installer failed"
+key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\KLV-R4 Updater'
+location=$(timeout "$WINE_LIMIT" wine reg query "$key" /v InstallLocation | tr -d '\r' |
+    sed -n 's/.*InstallLocation *REG_SZ *//p')
+[ -n "$location" ] || fail "no uninstall entry for the current user"
+folder=$(winepath -u "$location" 2> /dev/null)
+[ "$(folder_files "$folder")" = "KLVUpdateProgram.exe README.txt Uninstall.exe hidbridge.dll" ] ||
+    fail "installed: $(ls "$folder")"
+case "$folder" in */users/*/AppData/Local/Programs/*) ;; *) fail "not installed for the user: $folder" ;; esac
+shortcut=$(find "$WINEPREFIX/drive_c/users" -name 'KLV-R4 Updater.lnk' -path '*/Start Menu/Programs/*')
+[ -n "$shortcut" ] || fail "no Start-menu entry"
+strings "$shortcut" | grep -q 'KLVUpdateProgram.exe' || fail "the Start-menu entry does not start the program"
+
+# The installed program starts from its folder and closes with Close.
+KLV_WINE_PROGRAM_DIR=$folder
+start_wine_program "Updater Program"
+language_screen()
+{
+    local r g b
+    read -r r g b < <(wine_pixel_at "$WIN" 300 86)
+    [ "${r:-0}" -gt 240 ] && [ "${g:-0}" -gt 240 ]
+}
+wait_until 10 language_screen || fail "no language screen"
+for _ in 1 2 3; do
+    click_at "$WIN" $RIGHT_BUTTON # OK
+    wait_until 5 icon_visible "$WIN" && break
+    language_screen || break
+done
+quit_wine_with $RIGHT_BUTTON # Close
+
+# The uninstaller runs from a copy of itself, so the files go a moment later.
+echo "the user's notes" > "$folder/notes.txt"
+timeout "$WINE_LIMIT" wine "$location\\Uninstall.exe" /S || fail "the uninstaller failed"
+uninstalled()
+{
+    [ "$(folder_files "$folder")" = notes.txt ] && [ ! -e "$shortcut" ]
+}
+wait_until 30 uninstalled || fail "left after uninstalling: $(ls "$folder") $(ls "$shortcut" 2> /dev/null)"
+timeout "$WINE_LIMIT" wine reg query "$key" > /dev/null 2>&1 && fail "the uninstall entry is still there"
+timeout "$WINE_LIMIT" wine reg query 'HKCU\Software\KLV-R4 Updater' > /dev/null 2>&1 &&
+    fail "the installer's settings are still there"
+rm -f "$folder/notes.txt"
+rmdir "$folder"
+echo PASS
