@@ -30,7 +30,8 @@ namespace
             else if (c < 0x800)
                 s += {(char) (0xC0 | (c >> 6)), (char) (0x80 | (c & 0x3F))};
             else if (c < 0x10000)
-                s += {(char) (0xE0 | (c >> 12)), (char) (0x80 | ((c >> 6) & 0x3F)), (char) (0x80 | (c & 0x3F))};
+                s += {(char) (0xE0 | (c >> 12)), (char) (0x80 | ((c >> 6) & 0x3F)),
+                      (char) (0x80 | (c & 0x3F))};
             else
                 s += {(char) (0xF0 | (c >> 18)), (char) (0x80 | ((c >> 12) & 0x3F)),
                       (char) (0x80 | ((c >> 6) & 0x3F)), (char) (0x80 | (c & 0x3F))};
@@ -309,7 +310,8 @@ void Bridge::refresh (bool announce)
         }
 
         for (const auto& [path, s] : seen)
-            if (std::none_of (devices.begin(), devices.end(), [&p = path] (const auto& d) { return d->path == p; }))
+            if (std::none_of (devices.begin(), devices.end(),
+                              [&p = path] (const auto& d) { return d->path == p; }))
             {
                 auto d = std::make_shared<Device>();
                 d->path = path;

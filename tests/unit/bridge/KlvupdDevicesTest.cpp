@@ -19,10 +19,11 @@ Run devices (const std::string& environment)
     // In the sanitizer build the preloaded emulator comes before the
     // sanitizer's runtime, which is as it should be here.
     const char* asan = std::getenv ("ASAN_OPTIONS");
-    const std::string sanitizer = std::string ("ASAN_OPTIONS=verify_asan_link_order=0") + (asan ? ":" : "") +
-                                  (asan ? asan : "");
-    const std::string command = "env " + sanitizer + " " + environment + " LD_PRELOAD=" KLV_TEST_BIN_DIR
-                                "/../tests/libklvhidemu.so " KLV_TEST_BIN_DIR "/klvupd devices 2>&1";
+    const std::string sanitizer =
+        std::string ("ASAN_OPTIONS=verify_asan_link_order=0") + (asan ? ":" : "") + (asan ? asan : "");
+    const std::string command = "env " + sanitizer + " " + environment +
+                                " LD_PRELOAD=" KLV_TEST_BIN_DIR "/../tests/libklvhidemu.so " KLV_TEST_BIN_DIR
+                                "/klvupd devices 2>&1";
     Run run;
     if (auto* pipe = ::popen (command.c_str(), "r"))
     {
@@ -50,7 +51,10 @@ TEST (KlvupdDevices, TellsWhatTheBridgeBesideItSees)
         std::vector<std::string> said;
         std::vector<std::string> notSaid;
     } cases[] = {
-        {"no device", "KLV_SIM_CONNECTED=0", {"No HID device found.", "No KLV-R4 the program can use."}, {"ready"}},
+        {"no device",
+         "KLV_SIM_CONNECTED=0",
+         {"No HID device found.", "No KLV-R4 the program can use."},
+         {"ready"}},
         {"a controller and a keyboard",
          "KLV_SIM_FOREIGN=1 KLV_SIM_FIRMWARE=102",
          {"USB Keyboard", "not a KLV-R4: never opened", "KLV-R4", "0x0102", "1.02", "ready"},

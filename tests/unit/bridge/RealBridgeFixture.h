@@ -6,8 +6,8 @@
 #include "platform/Window.h"
 #include "platform/hidbridge/hidbridge.h"
 #include "platform/hidbridge/hidbridge_devices.h"
-#include "tools/simulator/SimController.h"
 #include "tests/hidemu/EmuControl.h"
+#include "tools/simulator/SimController.h"
 
 #include <gtest/gtest.h>
 
