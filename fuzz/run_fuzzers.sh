@@ -6,7 +6,8 @@
 #
 # Convention for fuzz targets: the folder fuzz/<name>/ with a CMakeLists.txt
 # defines the target klv_fuzz_<name>; its seeds lie in fuzz/<name>/corpus/
-# and an optional dictionary in fuzz/<name>/*.dict.
+# (and the folders named in fuzz/<name>/seed-folders) and an optional
+# dictionary in fuzz/<name>/*.dict.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -59,6 +60,13 @@ for name in "${names[@]}"; do
 
     seeds=()
     [ -d "$root/fuzz/$name/corpus" ] && seeds+=("$root/fuzz/$name/corpus")
+    # fuzz/<name>/seed-folders: more seed folders of the tree (data files the
+    # program carries), one a line, relative to the top; # starts a comment.
+    if [ -f "$root/fuzz/$name/seed-folders" ]; then
+        while read -r folder; do
+            [ -n "$folder" ] && [ "${folder#\#}" = "$folder" ] && seeds+=("$root/$folder")
+        done < "$root/fuzz/$name/seed-folders"
+    fi
 
     echo "== klv_fuzz_$name for ${seconds}s"
     # New inputs go into the first folder (the build's), never into the
