@@ -22,7 +22,7 @@ const juce::Colour progressBackground (8, 8, 8);
 juce::String currentTypeface()
 {
     auto* txt = TxtLoader::getInstance();
-    return platform::typefaceFor (txt->getCurrentFontName(), txt->currentLanguage);
+    return platform::typefaceFor (txt->getCurrentFontName(), txt->getCurrentLanguage());
 }
 } // namespace
 
@@ -42,9 +42,9 @@ MainComponent::MainComponent (Settings s) : juce::Thread ("MainComponent"), sett
     languageBox->onChange = [this] { languageChosen(); };
     languageBox->setWantsKeyboardFocus (false);
     for (int i = 0; i < TxtLoader::numLanguages; ++i)
-        if (txt->languageAvailable[i])
+        if (txt->isLanguageAvailable (i))
             languageBox->addItem (txt->getLanguageName (i), i + 1);
-    languageBox->setSelectedId (txt->currentLanguage + 1, juce::dontSendNotification);
+    languageBox->setSelectedId (txt->getCurrentLanguage() + 1, juce::dontSendNotification);
 
     progressLook = std::make_unique<ProgressLookAndFeel>();
     progressBar = std::make_unique<juce::ProgressBar> (displayedProgress);
@@ -186,7 +186,7 @@ void MainComponent::buildScreen()
     if (state == UpdateState::SelectLanguage)
     {
         languageBox->setVisible (true);
-        languageBox->setSelectedId (txt->currentLanguage + 1, juce::dontSendNotification);
+        languageBox->setSelectedId (txt->getCurrentLanguage() + 1, juce::dontSendNotification);
         languageBox->resized();
     }
     else
@@ -266,7 +266,7 @@ void MainComponent::languageChosen()
 {
     auto* txt = TxtLoader::getInstance();
     const int language = languageBox->getSelectedId() - 1;
-    if (language != txt->currentLanguage)
+    if (language != txt->getCurrentLanguage())
         txt->setLanguage (language);
 
     buildScreen();
@@ -276,8 +276,8 @@ void MainComponent::okClicked()
 {
     if (state == UpdateState::SelectLanguage)
     {
-        const bool connected = deviceLink->connectionState != 0;
-        channel->setControllerFirmwareVersion (connected ? deviceLink->firmwareVersion : -1);
+        const bool connected = deviceLink->getConnectionState() != 0;
+        channel->setControllerFirmwareVersion (connected ? deviceLink->getFirmwareVersion() : -1);
         setState (connected ? UpdateState::Ready : UpdateState::NotConnected);
     }
     else if (state == UpdateState::Ready && modelIndex != 0)

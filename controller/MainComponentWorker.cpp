@@ -20,7 +20,7 @@ void MainComponent::deviceRemoved()
 
 void MainComponent::deviceArrived()
 {
-    channel->setControllerFirmwareVersion (deviceLink->firmwareVersion);
+    channel->setControllerFirmwareVersion (deviceLink->getFirmwareVersion());
 
     if (state == UpdateState::Updating)
         channel->wakeWithoutAnswer();
@@ -30,7 +30,7 @@ void MainComponent::deviceArrived()
 
 void MainComponent::inputReportReceived()
 {
-    channel->answerArrived (deviceLink->lastReport, deviceLink->lastReportLength,
+    channel->answerArrived (deviceLink->getLastReport(), deviceLink->getLastReportLength(),
                             state == UpdateState::Updating);
 }
 

@@ -104,7 +104,7 @@ bool HidCtrl::findDevice()
     return util != nullptr && util->findDevice();
 }
 
-int HidCtrl::getFirmwareVersion()
+int HidCtrl::readFirmwareVersion()
 {
     return util != nullptr ? util->getFirmwareVersion() : 0;
 }
@@ -120,7 +120,7 @@ int HidCtrl::readInput (unsigned char* buffer, int capacity)
 
 void HidCtrl::refreshFromDevice()
 {
-    firmwareVersion = getFirmwareVersion();
+    firmwareVersion = readFirmwareVersion();
     lastReportLength = readInput (lastReport, reportCapacity);
 }
 

@@ -11,8 +11,7 @@
 // report, and passes each notification on to the handler it was opened with.
 //
 // Everything runs on the message thread except write, which the transfer
-// worker calls; connectionState is the one field both threads touch. The
-// public fields are for reading only.
+// worker calls; the connection state is the one value both threads touch.
 class HidCtrl : public HidHandler
 {
 public:
@@ -38,19 +37,25 @@ public:
     void deviceArrived() override;
     void inputReportReceived() override;
 
+    // What the last refresh found. The connection state is read on both
+    // threads; the rest on the message thread only.
+    int getConnectionState() const noexcept { return connectionState; }
+    int getFirmwareVersion() const noexcept { return firmwareVersion; }
+    // The last input report: its first getLastReportLength() bytes are new,
+    // the rest of the reportCapacity bytes keep what earlier reports left.
+    const unsigned char* getLastReport() const noexcept { return lastReport; }
+    int getLastReportLength() const noexcept { return lastReportLength; }
+
 private:
     HidHandler* handler = nullptr;
     std::unique_ptr<HidUtil> util;
-
-public:
     std::atomic<int> connectionState{disconnected};
     int firmwareVersion = 0;
     unsigned char lastReport[reportCapacity] = {};
     int lastReportLength = 0;
 
-private:
     bool findDevice();
-    int getFirmwareVersion();
+    int readFirmwareVersion();
     int readInput (unsigned char* buffer, int capacity);
     void refreshFromDevice();
     void forgetDevice();

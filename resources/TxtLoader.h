@@ -52,10 +52,17 @@ public:
     static void setLocaleCalls (LocaleCalls calls);
 
     // Read by the update controller to fill its language box.
+    int getCurrentLanguage() const noexcept { return currentLanguage; }
+    // False for an index out of range.
+    bool isLanguageAvailable (int languageIndex) const noexcept
+    {
+        return (unsigned) languageIndex < (unsigned) numLanguages && languageAvailable[languageIndex];
+    }
+
+private:
     int currentLanguage = -1;
     bool languageAvailable[numLanguages] = {true};
 
-private:
     TxtLoader();
 
     static BOOL CALLBACK addInstalledLocale (LPSTR localeString);

@@ -121,14 +121,14 @@ TEST_F (Screens, LanguagesOfEachScriptRebuildTextTitleAndButtons)
     // German, Russian, Simplified Chinese, Korean, Japanese.
     for (int language : {2, 6, 8, 10, 11})
     {
-        if (!txt->languageAvailable[language])
+        if (!txt->isLanguageAvailable (language))
         {
             ADD_FAILURE() << "no locale installed for language " << language;
             continue;
         }
         SCOPED_TRACE (language);
         chooseLanguage (language);
-        EXPECT_EQ (txt->currentLanguage, language);
+        EXPECT_EQ (txt->getCurrentLanguage(), language);
         EXPECT_EQ (window->getName(), text (3));
         EXPECT_EQ (controller->getOkButton().getButtonText(), text (4));
         EXPECT_EQ (controller->getCancelButton().getButtonText(), text (6));
@@ -153,14 +153,14 @@ TEST_F (Screens, LanguageBoxListsAvailableLanguagesInTheirOwnNames)
     int expected = 0;
     for (int i = 0; i < 12; ++i)
     {
-        if (!txt->languageAvailable[i])
+        if (!txt->isLanguageAvailable (i))
             continue;
         EXPECT_EQ (box.getItemText (expected), txt->getLanguageName (i));
         EXPECT_EQ (box.getItemId (expected), i + 1);
         ++expected;
     }
     EXPECT_EQ (box.getNumItems(), expected);
-    EXPECT_EQ (box.getSelectedId(), txt->currentLanguage + 1);
+    EXPECT_EQ (box.getSelectedId(), txt->getCurrentLanguage() + 1);
 }
 
 namespace

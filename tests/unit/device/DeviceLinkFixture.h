@@ -25,7 +25,7 @@ struct RecordingHandler : public HidHandler
     void inputReportReceived() override
     {
         calls.push_back ("input");
-        answers.push_back ({link->lastReport[0], link->lastReport[1]});
+        answers.push_back ({link->getLastReport()[0], link->getLastReport()[1]});
     }
 };
 

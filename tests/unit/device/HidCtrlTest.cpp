@@ -19,9 +19,9 @@ TEST_F (DeviceLinkTest, OpenFindsTheControllerAndReadsItsFirmwareVersion)
     SimControl::plugController (102);
 
     ASSERT_TRUE (openLink());
-    EXPECT_EQ (link.connectionState, HidCtrl::connected);
-    EXPECT_EQ (link.firmwareVersion, 102);
-    EXPECT_EQ (link.lastReportLength, 0); // nothing pending at the start
+    EXPECT_EQ (link.getConnectionState(), HidCtrl::connected);
+    EXPECT_EQ (link.getFirmwareVersion(), 102);
+    EXPECT_EQ (link.getLastReportLength(), 0); // nothing pending at the start
     settle();
     EXPECT_TRUE (handler.calls.empty()); // open tells nobody
 }
@@ -32,8 +32,8 @@ TEST_F (DeviceLinkTest, OpenWithoutControllerWaitsForOne)
     SimControl::plugForeignDevice();
 
     ASSERT_TRUE (openLink());
-    EXPECT_EQ (link.connectionState, HidCtrl::disconnected);
-    EXPECT_EQ (link.firmwareVersion, 0);
+    EXPECT_EQ (link.getConnectionState(), HidCtrl::disconnected);
+    EXPECT_EQ (link.getFirmwareVersion(), 0);
 }
 
 // Each row reaches a state, then one event happens.
@@ -104,9 +104,9 @@ TEST_F (DeviceLinkTest, ConnectionStateTable)
         // Answers to the writes may arrive; only the device events matter here.
         handler.calls.erase (std::remove (handler.calls.begin(), handler.calls.end(), "input"),
                              handler.calls.end());
-        EXPECT_EQ (link.connectionState, row.expectedState);
+        EXPECT_EQ (link.getConnectionState(), row.expectedState);
         EXPECT_EQ (handler.calls, row.expectedCalls);
-        EXPECT_EQ (link.firmwareVersion, row.expectedFirmware);
+        EXPECT_EQ (link.getFirmwareVersion(), row.expectedFirmware);
     }
 }
 
@@ -129,10 +129,10 @@ TEST_F (DeviceLinkTest, TheFirstMatchingControllerIsUsedAndTheSecondTakesOver)
     SimControl::unplug (first);
     settle();
     EXPECT_EQ (handler.calls.back(), "arrived");
-    EXPECT_EQ (link.connectionState, HidCtrl::connected);
-    EXPECT_EQ (link.firmwareVersion, 101);
-    EXPECT_EQ (link.lastReportLength, 1); // the 0x22 report, still pending
-    EXPECT_EQ (link.lastReport[0], 0x22);
+    EXPECT_EQ (link.getConnectionState(), HidCtrl::connected);
+    EXPECT_EQ (link.getFirmwareVersion(), 101);
+    EXPECT_EQ (link.getLastReportLength(), 1); // the 0x22 report, still pending
+    EXPECT_EQ (link.getLastReport()[0], 0x22);
 
     SimControl::injectInputReports (second, {0x55});
     settle();
@@ -147,8 +147,8 @@ TEST_F (DeviceLinkTest, RemovalOfAnotherDeviceIsIgnored)
     SimControl::unplug (other);
     settle();
     EXPECT_TRUE (handler.calls.empty());
-    EXPECT_EQ (link.connectionState, HidCtrl::connected);
-    EXPECT_EQ (link.firmwareVersion, 100);
+    EXPECT_EQ (link.getConnectionState(), HidCtrl::connected);
+    EXPECT_EQ (link.getFirmwareVersion(), 100);
 }
 
 TEST_F (DeviceLinkTest, ArrivalWhileOpenDoesNotEnumerateAgain)
@@ -161,7 +161,7 @@ TEST_F (DeviceLinkTest, ArrivalWhileOpenDoesNotEnumerateAgain)
     settle();
     EXPECT_EQ (SimControl::enumerationCount(), enumerations);
     EXPECT_TRUE (handler.calls.empty());
-    EXPECT_EQ (link.firmwareVersion, 100);
+    EXPECT_EQ (link.getFirmwareVersion(), 100);
 }
 
 TEST_F (DeviceLinkTest, RemovalClearsTheCachedReport)
@@ -169,14 +169,14 @@ TEST_F (DeviceLinkTest, RemovalClearsTheCachedReport)
     ASSERT_TRUE (openLink());
     SimControl::injectInputReports (0, std::vector<unsigned char> (64, 0x5A));
     settle();
-    ASSERT_EQ (link.lastReportLength, 64);
+    ASSERT_EQ (link.getLastReportLength(), 64);
 
     SimControl::unplug (0);
     settle();
     EXPECT_EQ (handler.calls.back(), "removed");
-    EXPECT_EQ (link.firmwareVersion, 0);
-    EXPECT_EQ (link.lastReportLength, 0);
-    EXPECT_TRUE (std::all_of (std::begin (link.lastReport), std::end (link.lastReport),
+    EXPECT_EQ (link.getFirmwareVersion(), 0);
+    EXPECT_EQ (link.getLastReportLength(), 0);
+    EXPECT_TRUE (std::all_of (link.getLastReport(), link.getLastReport() + HidCtrl::reportCapacity,
                               [] (auto b) { return b == 0; }));
 }
 
@@ -188,20 +188,20 @@ TEST_F (DeviceLinkTest, AShorterReportKeepsTheEarlierReportsLaterBytes)
     settle();
 
     ASSERT_EQ (handler.calls, (std::vector<std::string>{"input", "input"}));
-    EXPECT_EQ (link.lastReportLength, 2);
-    EXPECT_EQ (link.lastReport[0], 0x11);
-    EXPECT_EQ (link.lastReport[1], 0x22);
+    EXPECT_EQ (link.getLastReportLength(), 2);
+    EXPECT_EQ (link.getLastReport()[0], 0x11);
+    EXPECT_EQ (link.getLastReport()[1], 0x22);
     for (int i = 2; i < 64; ++i)
-        EXPECT_EQ (link.lastReport[i], 0xAA) << i;
+        EXPECT_EQ (link.getLastReport()[i], 0xAA) << i;
     for (int i = 64; i < HidCtrl::reportCapacity; ++i)
-        EXPECT_EQ (link.lastReport[i], 0) << i;
+        EXPECT_EQ (link.getLastReport()[i], 0) << i;
 }
 
 TEST_F (DeviceLinkTest, ModelIndexZeroFindsNoController)
 {
     ASSERT_TRUE (openLink (0));
-    EXPECT_EQ (link.connectionState, HidCtrl::disconnected);
-    EXPECT_EQ (link.firmwareVersion, 0);
+    EXPECT_EQ (link.getConnectionState(), HidCtrl::disconnected);
+    EXPECT_EQ (link.getFirmwareVersion(), 0);
 
     SimControl::plugController (100);
     settle();
@@ -233,12 +233,12 @@ TEST_F (DeviceLinkTest, CountsBeyondTheBuffersAreClamped)
 {
     SimControl::setOverstatedCounts (true);
     ASSERT_TRUE (openLink());
-    EXPECT_EQ (link.connectionState, HidCtrl::connected);
+    EXPECT_EQ (link.getConnectionState(), HidCtrl::connected);
 
     SimControl::injectInputReports (0, std::vector<unsigned char> (64, 0x33));
     settle();
-    EXPECT_EQ (link.lastReportLength, HidCtrl::reportCapacity);
-    EXPECT_EQ (link.lastReport[63], 0x33);
+    EXPECT_EQ (link.getLastReportLength(), HidCtrl::reportCapacity);
+    EXPECT_EQ (link.getLastReport()[63], 0x33);
 }
 
 TEST_F (DeviceLinkTest, AFloodOfInputReportsIsBoundedAndLetsTheMessageThreadWork)
@@ -271,7 +271,7 @@ TEST_F (DeviceLinkTest, UnpluggedMidTransferStopsWriting)
     EXPECT_TRUE (link.write (report.data(), 64)); // 1: answered (out of order)
     EXPECT_TRUE (link.write (report.data(), 64)); // 2: the controller leaves
     settle();
-    EXPECT_EQ (link.connectionState, HidCtrl::disconnected);
+    EXPECT_EQ (link.getConnectionState(), HidCtrl::disconnected);
     EXPECT_EQ (handler.calls.back(), "removed");
     EXPECT_FALSE (link.write (report.data(), 64));
     EXPECT_EQ (SimControl::outputReportCount(), 2);

@@ -143,8 +143,8 @@ TEST_F (SimProtocolTest, AWholeUpdateEndsWithTheControllerRestartingIntoTheNewVe
 
     ASSERT_TRUE (pumpUntil ([&] { return handler.calls.back() == "arrived"; }));
     EXPECT_EQ (std::count (handler.calls.begin(), handler.calls.end(), "removed"), 1);
-    EXPECT_EQ (link.connectionState, HidCtrl::connected);
-    EXPECT_EQ (link.firmwareVersion, 102);
+    EXPECT_EQ (link.getConnectionState(), HidCtrl::connected);
+    EXPECT_EQ (link.getFirmwareVersion(), 102);
 
     const auto trace = SimControl::traceLines();
     ASSERT_GE (trace.size(), 4u);

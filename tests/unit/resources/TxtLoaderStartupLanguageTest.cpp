@@ -42,11 +42,11 @@ TEST_P (StartupLanguage, FollowsTheUserLanguageAndTheInstalledLocales)
     const auto* loader = TxtLoader::getInstance();
 
     EXPECT_EQ (fake.flagsSeen, LCID_INSTALLED);
-    EXPECT_EQ (loader->currentLanguage, c.expectedLanguage);
+    EXPECT_EQ (loader->getCurrentLanguage(), c.expectedLanguage);
 
     std::set<int> available;
     for (int i = 0; i < TxtLoader::numLanguages; ++i)
-        if (loader->languageAvailable[i])
+        if (loader->isLanguageAvailable (i))
             available.insert (i);
     EXPECT_EQ (available, c.expectedAvailable);
 }
@@ -92,8 +92,8 @@ TEST (StartupLanguageScan, CallbackContinuesForEveryStringAndStopsAtNull)
 
     TxtLoader::createInstance();
     EXPECT_EQ (fake.answers, (std::vector<BOOL>{TRUE, TRUE, FALSE}));
-    EXPECT_FALSE (TxtLoader::getInstance()->languageAvailable[1]);
-    EXPECT_EQ (TxtLoader::getInstance()->currentLanguage, 0);
+    EXPECT_FALSE (TxtLoader::getInstance()->isLanguageAvailable (1));
+    EXPECT_EQ (TxtLoader::getInstance()->getCurrentLanguage(), 0);
     TxtLoader::deleteInstance();
 }
 
@@ -105,14 +105,14 @@ TEST (StartupLanguageScan, ChoosingAgainClearsTheFlags)
     fake.userLanguage = 0x0411;
     TxtLoader::createInstance();
     auto* loader = TxtLoader::getInstance();
-    ASSERT_TRUE (loader->languageAvailable[2]);
+    ASSERT_TRUE (loader->isLanguageAvailable (2));
 
     fake.installed = {"00000419"};
     fake.userLanguage = 0x0419;
     EXPECT_EQ (loader->chooseStartupLanguage(), 6);
-    EXPECT_FALSE (loader->languageAvailable[2]);
-    EXPECT_FALSE (loader->languageAvailable[11]);
-    EXPECT_TRUE (loader->languageAvailable[0]);
+    EXPECT_FALSE (loader->isLanguageAvailable (2));
+    EXPECT_FALSE (loader->isLanguageAvailable (11));
+    EXPECT_TRUE (loader->isLanguageAvailable (0));
     TxtLoader::deleteInstance();
 }
 } // namespace
@@ -128,9 +128,9 @@ TEST (StartupLanguageSystem, JapaneseUserWithAllLocalesInstalled)
 
     TxtLoader::createInstance();
     const auto* loader = TxtLoader::getInstance();
-    EXPECT_EQ (loader->currentLanguage, 11);
+    EXPECT_EQ (loader->getCurrentLanguage(), 11);
     for (int i = 0; i < TxtLoader::numLanguages; ++i)
-        EXPECT_TRUE (loader->languageAvailable[i]) << "language " << i;
+        EXPECT_TRUE (loader->isLanguageAvailable (i)) << "language " << i;
     EXPECT_EQ (loader->getText (6), juce::String::fromUTF8 ("キャンセル"));
     TxtLoader::deleteInstance();
 

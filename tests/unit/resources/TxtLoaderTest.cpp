@@ -104,7 +104,7 @@ TEST_F (TxtLoaderTest, ReadsFontAndLanguageNames)
 
 TEST_F (TxtLoaderTest, EnglishTexts)
 {
-    ASSERT_EQ (loader->currentLanguage, 0);
+    ASSERT_EQ (loader->getCurrentLanguage(), 0);
     EXPECT_EQ (loader->getCurrentFontName(), "Arial");
     EXPECT_EQ (loader->getText (0), "");
     EXPECT_EQ (loader->getText (1), "KLV");
@@ -120,7 +120,7 @@ TEST_F (TxtLoaderTest, EveryLanguageHasAllEntriesAndItsPlaceholders)
     for (int language = 0; language < TxtLoader::numLanguages; ++language)
     {
         loader->setLanguage (language);
-        ASSERT_EQ (loader->currentLanguage, language);
+        ASSERT_EQ (loader->getCurrentLanguage(), language);
         EXPECT_EQ (loader->getCurrentFontName(), loader->getFontName (language));
         SCOPED_TRACE (loader->getLanguageName (language));
 
@@ -225,7 +225,7 @@ TEST_F (TxtLoaderTest, SettingTheCurrentLanguageDoesNotReload)
 
     loader->setLanguage (2);
     loader->setLanguage (1);
-    EXPECT_EQ (loader->currentLanguage, 1);
+    EXPECT_EQ (loader->getCurrentLanguage(), 1);
     EXPECT_NE (loader->getText (3).getCharPointer().getAddress(), before);
 }
 
@@ -234,7 +234,7 @@ TEST_F (TxtLoaderTest, LanguageOutOfRangeIsIgnored)
     loader->setLanguage (3);
     loader->setLanguage (12);
     loader->setLanguage (-1);
-    EXPECT_EQ (loader->currentLanguage, 3);
+    EXPECT_EQ (loader->getCurrentLanguage(), 3);
     EXPECT_EQ (loader->getText (6), "Cancelar");
 }
 
@@ -243,7 +243,7 @@ TEST_F (TxtLoaderTest, CreateInstanceKeepsTheExistingInstance)
     loader->setLanguage (5);
     TxtLoader::createInstance();
     EXPECT_EQ (TxtLoader::getInstance(), loader);
-    EXPECT_EQ (loader->currentLanguage, 5);
+    EXPECT_EQ (loader->getCurrentLanguage(), 5);
 }
 
 // The locale scan reaches the loader through getInstance while it is being
@@ -260,7 +260,7 @@ TEST (TxtLoaderCreation, InstanceIsStoredBeforeTheLanguageIsChosen)
     fake.onEnumerate = []
     {
         seen = TxtLoader::getInstance();
-        languageSeen = seen->currentLanguage;
+        languageSeen = seen->getCurrentLanguage();
         fontSeen = seen->getCurrentFontName();
     };
 
@@ -268,7 +268,7 @@ TEST (TxtLoaderCreation, InstanceIsStoredBeforeTheLanguageIsChosen)
     EXPECT_EQ (seen, TxtLoader::getInstance());
     EXPECT_EQ (languageSeen, -1);
     EXPECT_EQ (fontSeen, "");
-    EXPECT_EQ (TxtLoader::getInstance()->currentLanguage, 11);
+    EXPECT_EQ (TxtLoader::getInstance()->getCurrentLanguage(), 11);
     EXPECT_EQ (TxtLoader::getInstance()->getCurrentFontName(), "MS UI Gothic");
 
     TxtLoader::deleteInstance();
@@ -280,7 +280,7 @@ TEST (TxtLoaderCreation, GetInstanceCreatesAndDeleteInstanceClears)
     FakeLocales fake;
     auto* first = TxtLoader::getInstance();
     ASSERT_NE (first, nullptr);
-    EXPECT_EQ (first->currentLanguage, 0);
+    EXPECT_EQ (first->getCurrentLanguage(), 0);
     EXPECT_EQ (TxtLoader::getInstance(), first);
 
     TxtLoader::deleteInstance();
