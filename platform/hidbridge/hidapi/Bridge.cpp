@@ -264,68 +264,16 @@ bool Bridge::enumerateAttached (std::map<std::string, Seen>& seen)
 // Runs on the watcher thread (and once in start).
 void Bridge::refresh (bool announce)
 {
-    // Devices whose reads or writes failed are gone for the program already
-    // (fail() posted their removal); their nodes, if still there, come back
-    // below as new devices.
-    std::vector<DevicePtr> failed;
-    {
-        std::lock_guard<std::mutex> l (lock);
-        for (auto it = devices.begin(); it != devices.end();)
-            if ((*it)->failed)
-            {
-                failed.push_back (*it);
-                it = devices.erase (it);
-            }
-            else
-            {
-                ++it;
-            }
-    }
-    for (auto& d : failed)
-        close (*d);
+    closeFailed();
 
     // hidapi answers "nothing attached" and "could not enumerate" alike: an
     // empty answer never takes away an open controller, whose own reads tell
     // when it is really gone.
     std::map<std::string, Seen> seen;
     const bool listed = enumerateAttached (seen);
+    const auto changes = compareWith (seen, listed);
 
-    std::vector<DevicePtr> gone, fresh, retry;
-    {
-        std::lock_guard<std::mutex> l (lock);
-        for (auto it = devices.begin(); it != devices.end();)
-        {
-            const bool keep = seen.count ((*it)->path) != 0 || (!listed && (*it)->access == Access::open);
-            if (keep)
-            {
-                if ((*it)->type == controllerType && (*it)->access != Access::open)
-                    retry.push_back (*it);
-                ++it;
-            }
-            else
-            {
-                gone.push_back (*it);
-                it = devices.erase (it);
-            }
-        }
-
-        for (const auto& [path, s] : seen)
-            if (std::none_of (devices.begin(), devices.end(),
-                              [&p = path] (const auto& d) { return d->path == p; }))
-            {
-                auto d = std::make_shared<Device>();
-                d->path = path;
-                d->product = s.product;
-                d->number = nextNumber++;
-                d->type = s.type;
-                d->release = s.release;
-                d->firmware = firmwareVersionFromBcd ((unsigned short) s.release);
-                d->access = d->type == controllerType ? Access::unopened : Access::foreign;
-                fresh.push_back (d);
-            }
-    }
-
-    for (auto& d : gone)
+    for (auto& d : changes.gone)
     {
         const bool wasOffered = offered (*d);
         close (*d);
@@ -334,12 +282,12 @@ void Bridge::refresh (bool announce)
     }
 
     bool arrived = false;
-    for (auto& d : retry)
+    for (auto& d : changes.retry)
     {
         tryOpen (*d);
         arrived = arrived || d->access == Access::open;
     }
-    for (auto& d : fresh)
+    for (auto& d : changes.fresh)
     {
         // Only the controller is opened: other HID devices are not ours.
         if (d->type == controllerType)
@@ -352,6 +300,70 @@ void Bridge::refresh (bool announce)
 
     if (announce && arrived)
         post (arrivalMessage, 0);
+}
+
+// Devices whose reads or writes failed are gone for the program already
+// (fail() posted their removal); their nodes, if still there, come back as
+// new devices.
+void Bridge::closeFailed()
+{
+    std::vector<DevicePtr> failed;
+    {
+        std::lock_guard<std::mutex> l (lock);
+        for (auto it = devices.begin(); it != devices.end();)
+        {
+            if ((*it)->failed)
+            {
+                failed.push_back (*it);
+                it = devices.erase (it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
+    }
+    for (auto& d : failed)
+        close (*d);
+}
+
+// Takes the devices that are gone out of the table, and sorts out the
+// controllers to open again and the devices seen for the first time.
+Bridge::Changes Bridge::compareWith (const std::map<std::string, Seen>& seen, bool listed)
+{
+    Changes changes;
+    std::lock_guard<std::mutex> l (lock);
+    for (auto it = devices.begin(); it != devices.end();)
+    {
+        const bool keep = seen.count ((*it)->path) != 0 || (!listed && (*it)->access == Access::open);
+        if (keep)
+        {
+            if ((*it)->type == controllerType && (*it)->access != Access::open)
+                changes.retry.push_back (*it);
+            ++it;
+        }
+        else
+        {
+            changes.gone.push_back (*it);
+            it = devices.erase (it);
+        }
+    }
+
+    for (const auto& [path, s] : seen)
+        if (std::none_of (devices.begin(), devices.end(),
+                          [&p = path] (const auto& d) { return d->path == p; }))
+        {
+            auto d = std::make_shared<Device>();
+            d->path = path;
+            d->product = s.product;
+            d->number = nextNumber++;
+            d->type = s.type;
+            d->release = s.release;
+            d->firmware = firmwareVersionFromBcd ((unsigned short) s.release);
+            d->access = d->type == controllerType ? Access::unopened : Access::foreign;
+            changes.fresh.push_back (d);
+        }
+    return changes;
 }
 
 void Bridge::tryOpen (Device& d)

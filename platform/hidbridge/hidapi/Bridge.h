@@ -89,10 +89,17 @@ private:
         int release = 0;
     };
 
+    struct Changes
+    {
+        std::vector<DevicePtr> gone, fresh, retry;
+    };
+
     static bool offered (const Device& d);
     DevicePtr find (int number) const;
     void watch();
     void refresh (bool announce);
+    void closeFailed();
+    Changes compareWith (const std::map<std::string, Seen>& seen, bool listed);
     bool enumerateAttached (std::map<std::string, Seen>& seen);
     void tryOpen (Device& d);
     void read (Device& d);
