@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace fmt = UpdateFileFormat;
 
@@ -95,6 +96,64 @@ UpdateFileCheck sourceFailed (UpdateFileCheck check, const UpdateFileBytes& byte
     return fail (check, bytes.failure, -1,
                  bytes.failureText.empty() ? std::string ("the file could not be read") : bytes.failureText);
 }
+// Section i, starting at byte pos: its header, model tag, length and data
+// checksum, into its record. The failed check when the file fails there.
+std::optional<UpdateFileCheck> checkSection (UpdateFileBytes& bytes, uint64_t size, uint64_t pos, int i,
+                                             const char* modelTag, UpdateFileCheck& check)
+{
+    const int number = i + 1;
+    auto& record = check.sections[(size_t) i];
+
+    if (size - pos < fmt::sectionHeaderSize)
+        return fail (check, UpdateFileError::sectionTruncated, i,
+                     format ("file ends at byte %llu inside section %d (its header needs bytes %llu to %llu)",
+                             ull (size), number, ull (pos), ull (pos + fmt::sectionHeaderSize - 1)));
+
+    uint8_t section[fmt::sectionHeaderSize];
+    if (!bytes.take (section, fmt::sectionHeaderSize))
+        return sourceFailed (check, bytes);
+
+    if (std::memcmp (section, modelTag, fmt::modelTagSize) != 0)
+        return fail (check, UpdateFileError::modelTag, i,
+                     format ("section %d: model tag %s at byte %llu, expected %s", number,
+                             quoteBytes (section, fmt::modelTagSize).c_str(), ull (pos),
+                             quoteBytes ((const uint8_t*) modelTag, fmt::modelTagSize).c_str()));
+
+    record.sendFlag = section[fmt::sendMarkOffset] == fmt::sendMark ? 1 : 0;
+    record.dataLength = readLE32 (section + fmt::lengthOffset);
+
+    const uint64_t length = record.dataLength;
+
+    if (length > fmt::maxDataSize)
+        return fail (check, UpdateFileError::sectionTooLong, i,
+                     format ("section %d: data length %llu (0x%llX) does not fit in 24 bits", number,
+                             ull (length), ull (length)));
+
+    const uint64_t available = size - pos - fmt::sectionHeaderSize;
+
+    if (available < length + fmt::checksumSize)
+        return fail (check, UpdateFileError::sectionTruncated, i,
+                     format ("file ends at byte %llu inside section %d (its %llu data bytes and checksum "
+                             "need bytes %llu to %llu)",
+                             ull (size), number, ull (length), ull (pos + fmt::sectionHeaderSize),
+                             ull (pos + fmt::sectionOverhead + length - 1)));
+
+    uint16_t computed = 0;
+    uint8_t stored[fmt::checksumSize];
+    if (!bytes.checksum (length, computed) || !bytes.take (stored, fmt::checksumSize))
+        return sourceFailed (check, bytes);
+
+    record.checksum = computed;
+    const auto storedChecksum = uint16_t (stored[0] | (stored[1] << 8));
+
+    if (storedChecksum != record.checksum)
+        return fail (check, UpdateFileError::checksum, i,
+                     format ("section %d: checksum 0x%04X stored, 0x%04X computed", number,
+                             unsigned (storedChecksum), unsigned (record.checksum)));
+
+    return std::nullopt;
+}
+
 } // namespace
 
 UpdateFileCheck checkUpdateFile (const uint8_t* data, size_t size, const char* modelTag)
@@ -143,59 +202,11 @@ UpdateFileCheck checkUpdateFile (UpdateFileBytes& bytes, uint64_t size, const ch
 
     for (int i = 0; i < fmt::numSections; ++i)
     {
-        const int number = i + 1;
-        auto& record = check.sections[(size_t) i];
+        if (auto failed = checkSection (bytes, size, pos, i, modelTag, check))
+            return *failed;
 
-        if (size - pos < fmt::sectionHeaderSize)
-            return fail (
-                check, UpdateFileError::sectionTruncated, i,
-                format ("file ends at byte %llu inside section %d (its header needs bytes %llu to %llu)",
-                        ull (size), number, ull (pos), ull (pos + fmt::sectionHeaderSize - 1)));
-
-        uint8_t section[fmt::sectionHeaderSize];
-        if (!bytes.take (section, fmt::sectionHeaderSize))
-            return sourceFailed (check, bytes);
-
-        if (std::memcmp (section, modelTag, fmt::modelTagSize) != 0)
-            return fail (check, UpdateFileError::modelTag, i,
-                         format ("section %d: model tag %s at byte %llu, expected %s", number,
-                                 quoteBytes (section, fmt::modelTagSize).c_str(), ull (pos),
-                                 quoteBytes ((const uint8_t*) modelTag, fmt::modelTagSize).c_str()));
-
-        record.sendFlag = section[fmt::sendMarkOffset] == fmt::sendMark ? 1 : 0;
-        record.dataLength = readLE32 (section + fmt::lengthOffset);
-
-        const uint64_t length = record.dataLength;
-
-        if (length > fmt::maxDataSize)
-            return fail (check, UpdateFileError::sectionTooLong, i,
-                         format ("section %d: data length %llu (0x%llX) does not fit in 24 bits", number,
-                                 ull (length), ull (length)));
-
-        const uint64_t available = size - pos - fmt::sectionHeaderSize;
-
-        if (available < length + fmt::checksumSize)
-            return fail (check, UpdateFileError::sectionTruncated, i,
-                         format ("file ends at byte %llu inside section %d (its %llu data bytes and checksum "
-                                 "need bytes %llu to %llu)",
-                                 ull (size), number, ull (length), ull (pos + fmt::sectionHeaderSize),
-                                 ull (pos + fmt::sectionOverhead + length - 1)));
-
-        uint16_t computed = 0;
-        uint8_t stored[fmt::checksumSize];
-        if (!bytes.checksum (length, computed) || !bytes.take (stored, fmt::checksumSize))
-            return sourceFailed (check, bytes);
-
-        record.checksum = computed;
-        const auto storedChecksum = uint16_t (stored[0] | (stored[1] << 8));
-
-        if (storedChecksum != record.checksum)
-            return fail (check, UpdateFileError::checksum, i,
-                         format ("section %d: checksum 0x%04X stored, 0x%04X computed", number,
-                                 unsigned (storedChecksum), unsigned (record.checksum)));
-
-        pos += fmt::sectionOverhead + length;
-        check.sectionsRead = number;
+        pos += fmt::sectionOverhead + check.sections[(size_t) i].dataLength;
+        check.sectionsRead = i + 1;
     }
 
     // Bytes after the eighth section are not looked at, but count in the total.
