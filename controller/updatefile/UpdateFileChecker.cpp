@@ -96,6 +96,7 @@ UpdateFileCheck sourceFailed (UpdateFileCheck check, const UpdateFileBytes& byte
     return fail (check, bytes.failure, -1,
                  bytes.failureText.empty() ? std::string ("the file could not be read") : bytes.failureText);
 }
+
 // Section i, starting at byte pos: its header, model tag, length and data
 // checksum, into its record. The failed check when the file fails there.
 std::optional<UpdateFileCheck> checkSection (UpdateFileBytes& bytes, uint64_t size, uint64_t pos, int i,
