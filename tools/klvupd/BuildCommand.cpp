@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace fmt = UpdateFileFormat;
 
@@ -229,65 +230,68 @@ int write (const Options& options)
                  check.total, bytes.size());
     return CommandLine::exitOk;
 }
-} // namespace
 
-namespace BuildCommand
+// Takes the command line into options. Returns the exit status when the run
+// ends here (help, or a usage error or refusal already reported), else nothing.
+std::optional<int> takeArguments (juce::ArgumentList& args, Options& options)
 {
-int run (const CommandLine::Args& args)
-{
-    Options options;
-    bool haveVersion = false;
-
-    for (size_t i = 0; i < args.size(); ++i)
+    if (CommandLine::containsOption (args, "--help|-h"))
     {
-        const auto& arg = args[i];
-        std::string value;
-        bool missing = false;
-
-        if (arg == "--help" || arg == "-h")
-        {
-            std::fputs (help, stdout);
-            return CommandLine::exitOk;
-        }
-
-        if (CommandLine::takeValue (args, i, "-o", value, missing) ||
-            CommandLine::takeValue (args, i, "--output", value, missing))
-        {
-            if (missing || value.empty())
-                return usageError ("-o needs a FILE");
-            if (!options.output.empty())
-                return usageError ("-o is given twice");
-            options.output = value;
-        }
-        else if (CommandLine::takeValue (args, i, "--version", value, missing))
-        {
-            if (missing)
-                return usageError ("--version needs a number");
-            if (haveVersion)
-                return usageError ("--version is given twice");
-            if (!CommandLine::parseNumber (value, options.version))
-                return refuse ("version '" + value + "' is not a whole number from 1 to 999");
-            haveVersion = true;
-        }
-        else if (CommandLine::takeValue (args, i, "--section", value, missing))
-        {
-            if (missing)
-                return usageError ("--section needs N:MARK:PATH");
-            const auto error = parseSection (value, options);
-            if (!error.empty())
-                return refuse (error);
-        }
-        else
-        {
-            return usageError ("unexpected argument '" + arg + "'");
-        }
+        std::fputs (help, stdout);
+        return CommandLine::exitOk;
     }
+
+    for (auto o = CommandLine::takeValue (args, "-o|--output"); o.found;
+         o = CommandLine::takeValue (args, "-o|--output"))
+    {
+        if (o.missing || o.text.isEmpty())
+            return usageError ("-o needs a FILE");
+        if (!options.output.empty())
+            return usageError ("-o is given twice");
+        options.output = o.text.toStdString();
+    }
+
+    for (auto v = CommandLine::takeValue (args, "--version"); v.found;
+         v = CommandLine::takeValue (args, "--version"))
+    {
+        if (v.missing)
+            return usageError ("--version needs a number");
+        if (options.version >= 0)
+            return usageError ("--version is given twice");
+        if (!CommandLine::parseNumber (v.text.toStdString(), options.version))
+            return refuse ("version '" + v.text.toStdString() + "' is not a whole number from 1 to 999");
+    }
+
+    for (auto s = CommandLine::takeValue (args, "--section"); s.found;
+         s = CommandLine::takeValue (args, "--section"))
+    {
+        if (s.missing)
+            return usageError ("--section needs N:MARK:PATH");
+        const auto error = parseSection (s.text.toStdString(), options);
+        if (!error.empty())
+            return refuse (error);
+    }
+
+    if (args.size() > 0)
+        return usageError ("unexpected argument '" + args[0].text.toStdString() + "'");
 
     if (options.output.empty())
         return usageError ("no output file: give -o FILE");
 
-    if (!haveVersion)
+    if (options.version < 0)
         return usageError ("no version: give --version NNN");
+
+    return std::nullopt;
+}
+} // namespace
+
+namespace BuildCommand
+{
+int run (juce::ArgumentList arguments)
+{
+    Options options;
+    if (const auto ended = takeArguments (arguments, options))
+        return *ended;
 
     auto why = whyNotOutput (options.output);
     if (why.empty())

@@ -6,5 +6,5 @@
 // valid update file, or nothing at all.
 namespace BuildCommand
 {
-int run (const CommandLine::Args& args);
+int run (juce::ArgumentList arguments);
 }

@@ -3,13 +3,10 @@
 #include <juce_core/juce_core.h>
 
 #include <string>
-#include <vector>
 
 // Small helpers shared by klvupd's commands.
 namespace CommandLine
 {
-using Args = std::vector<std::string>;
-
 // Exit codes: 0 fine / valid, 1 the file is not a valid update file (for
 // flash: an update failed), 2 usage error, unreadable file or refusal,
 // 3 no controller found (flash).
@@ -50,30 +47,71 @@ inline std::string versionText (int version)
     return text;
 }
 
-// Takes "--name value" or "--name=value" from args[i]; advances i past the value.
-inline bool takeValue (const Args& args, size_t& i, const std::string& name, std::string& value,
-                       bool& missing)
+// The arguments after the program's name, exactly as the shell passed them:
+// ArgumentList's own constructors would trim, unquote and drop empty ones.
+inline juce::ArgumentList argumentsOf (int argc, char** argv)
 {
-    const auto& arg = args[i];
-    missing = false;
+    juce::ArgumentList list (argc > 0 ? argv[0] : "klvupd", juce::StringArray());
+    for (int i = 1; i < argc; ++i)
+        list.arguments.add ({juce::String::fromUTF8 (argv[i])});
+    return list;
+}
 
-    if (arg == name)
-    {
-        if (i + 1 >= args.size())
-        {
-            missing = true;
-            return true;
-        }
-        value = args[++i];
-        return true;
-    }
+// Where the first of names ("--yes|-y") stands in list, matched exactly ("--name=value"
+// too when withValue); -1 when absent. ArgumentList's own matching is looser: it
+// takes "--json=x" for "--json", and in JUCE 7 a short option ("-h") for any short
+// argument with a "1" in it ("-1", "-x1").
+inline int indexOfOption (const juce::ArgumentList& list, juce::StringRef names, bool withValue = false)
+{
+    const auto options = juce::StringArray::fromTokens (names, "|", "");
+    for (int i = 0; i < list.size(); ++i)
+        for (const auto& name : options)
+            if (list[i].text == name || (withValue && list[i].text.startsWith (name + "=")))
+                return i;
+    return -1;
+}
 
-    if (arg.rfind (name + "=", 0) == 0)
-    {
-        value = arg.substr (name.size() + 1);
-        return true;
-    }
+inline bool containsOption (const juce::ArgumentList& list, juce::StringRef names)
+{
+    return indexOfOption (list, names) >= 0;
+}
 
-    return false;
+// Takes the first of names out of list; false when it is not there.
+inline bool takeOption (juce::ArgumentList& list, juce::StringRef names)
+{
+    const int i = indexOfOption (list, names);
+    if (i >= 0)
+        list.arguments.remove (i);
+    return i >= 0;
+}
+
+struct OptionValue
+{
+    bool found = false;   // the option was given
+    bool missing = false; // it was the last argument, with no value after it
+    juce::String text;
+};
+
+// Takes the first of names ("-o|--output") out of list with its value:
+// "--name value", "--name=value", "-n value" or "-n=value". As getopt does, the
+// argument after the option is its value whatever it looks like. (ArgumentList
+// reads a long option's value only after "=", and a short one's only when the
+// next argument is not an option.)
+inline OptionValue takeValue (juce::ArgumentList& list, juce::StringRef names)
+{
+    OptionValue value;
+    const int i = indexOfOption (list, names, true);
+    if (i < 0)
+        return value;
+
+    value.found = true;
+    const auto arg = list[i].text;
+    const bool separate = !arg.containsChar ('=');
+    value.missing = separate && i + 1 >= list.size();
+    value.text = !separate        ? arg.fromFirstOccurrenceOf ("=", false, false)
+                 : !value.missing ? list[i + 1].text
+                                  : juce::String();
+    list.arguments.removeRange (i, separate && !value.missing ? 2 : 1);
+    return value;
 }
 } // namespace CommandLine

@@ -59,9 +59,9 @@ void printEnumerated (const BridgeLibrary& bridge)
 
 namespace DevicesCommand
 {
-int run (const CommandLine::Args& args)
+int run (juce::ArgumentList arguments)
 {
-    if (!args.empty() && (args[0] == "--help" || args[0] == "-h"))
+    if (CommandLine::indexOfOption (arguments, "--help|-h") == 0)
     {
         std::printf ("Usage: klvupd devices\n\n"
                      "Lists the HID devices that the device bridge beside klvupd (" KLVUPD_BRIDGE_FILE ")\n"
@@ -69,9 +69,9 @@ int run (const CommandLine::Args& args)
                      "firmware version and whether the program can use it.\n");
         return CommandLine::exitOk;
     }
-    if (!args.empty())
+    if (arguments.size() > 0)
     {
-        std::fprintf (stderr, "klvupd devices: unexpected argument '%s'\n", args[0].c_str());
+        std::fprintf (stderr, "klvupd devices: unexpected argument '%s'\n", arguments[0].text.toRawUTF8());
         return CommandLine::exitError;
     }
 

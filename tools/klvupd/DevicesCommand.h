@@ -7,5 +7,5 @@
 // check the bridge's view of it in one command.
 namespace DevicesCommand
 {
-int run (const CommandLine::Args& args);
+int run (juce::ArgumentList arguments);
 }

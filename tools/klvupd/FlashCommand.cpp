@@ -32,55 +32,33 @@ int usageError (const juce::String& why)
     std::fprintf (stderr, "klvupd flash: %s\n\n%s", why.toRawUTF8(), help);
     return CommandLine::exitError;
 }
-
-// "--name value" or "--name=value", taken out of list; false when absent.
-// (ArgumentList reads a long option's value only after "=".)
-bool takeValue (juce::ArgumentList& list, const char* name, juce::String& value)
-{
-    const int i = list.indexOfOption (name);
-    if (i < 0)
-        return false;
-
-    const auto arg = list[i];
-    const bool separate = !arg.text.contains ("=");
-    value = !separate                                        ? arg.getLongOptionValue()
-            : i + 1 < list.size() && !list[i + 1].isOption() ? list[i + 1].text
-                                                             : juce::String();
-    list.arguments.removeRange (i, separate && value.isNotEmpty() ? 2 : 1);
-    return true;
-}
 } // namespace
 
 namespace FlashCommand
 {
-int run (const CommandLine::Args& args)
+int run (juce::ArgumentList list)
 {
-    juce::StringArray strings;
-    for (const auto& a : args)
-        strings.add (juce::String::fromUTF8 (a.c_str()));
-    juce::ArgumentList list ("klvupd", strings);
-
-    if (list.containsOption ("--help|-h"))
+    if (CommandLine::containsOption (list, "--help|-h"))
     {
         std::fputs (help, stdout);
         return CommandLine::exitOk;
     }
 
     FlashSession::Options options;
-    options.json = list.removeOptionIfFound ("--json");
-    options.yes = list.removeOptionIfFound ("--yes|-y");
-    options.all = list.removeOptionIfFound ("--all");
+    options.json = CommandLine::takeOption (list, "--json");
+    options.yes = CommandLine::takeOption (list, "--yes|-y");
+    options.all = CommandLine::takeOption (list, "--all");
 
     for (const auto& [name, target, low] :
          {std::tuple<const char*, int*, int>{"--device", &options.device, 1},
           {"--wait", &options.waitSeconds, 0}})
     {
-        juce::String value;
-        if (!takeValue (list, name, value))
+        const auto value = CommandLine::takeValue (list, name);
+        if (!value.found)
             continue;
-        if (!CommandLine::parseNumber (value.toStdString(), *target) || *target < low)
+        if (!CommandLine::parseNumber (value.text.toStdString(), *target) || *target < low)
             return usageError (juce::String (name) + " needs a number" + (low > 0 ? " from 1" : "") +
-                               ", not '" + value + "'");
+                               ", not '" + value.text + "'");
     }
 
     if (options.all && options.device > 0)

@@ -6,5 +6,5 @@
 // script, for one controller or for every connected one at once.
 namespace FlashCommand
 {
-int run (const CommandLine::Args& args);
+int run (juce::ArgumentList arguments);
 }

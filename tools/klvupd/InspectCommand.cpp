@@ -99,38 +99,37 @@ void printText (const juce::File& file, const UpdateFileCheck& check, bool usabl
 
 namespace InspectCommand
 {
-int run (const CommandLine::Args& args)
+int run (juce::ArgumentList arguments)
 {
-    bool json = false;
-    std::vector<std::string> files;
-
-    for (const auto& arg : args)
+    if (CommandLine::containsOption (arguments, "--help|-h"))
     {
-        if (arg == "--help" || arg == "-h")
-        {
-            std::fputs (help, stdout);
-            return CommandLine::exitOk;
-        }
+        std::fputs (help, stdout);
+        return CommandLine::exitOk;
+    }
 
-        if (arg == "--json")
-            json = true;
-        else if (arg.size() > 1 && arg[0] == '-')
+    bool json = false;
+    while (CommandLine::takeOption (arguments, "--json"))
+        json = true;
+
+    juce::StringArray files;
+    for (const auto& arg : arguments.arguments)
+    {
+        if (arg.isOption() && arg.text.length() > 1) // "-" alone is a file name
         {
-            std::fprintf (stderr, "klvupd inspect: unknown option '%s'\n\n%s", arg.c_str(), help);
+            std::fprintf (stderr, "klvupd inspect: unknown option '%s'\n\n%s", arg.text.toRawUTF8(), help);
             return CommandLine::exitError;
         }
-        else
-            files.push_back (arg);
+        files.add (arg.text);
     }
 
     if (files.size() != 1)
     {
         std::fprintf (stderr, "klvupd inspect: %s\n\n%s",
-                      files.empty() ? "no FILE given" : "give one FILE only", help);
+                      files.isEmpty() ? "no FILE given" : "give one FILE only", help);
         return CommandLine::exitError;
     }
 
-    const auto file = CommandLine::fileFromArgument (files.front());
+    const auto file = CommandLine::fileFromArgument (files[0].toStdString());
     const auto check = readUpdateFile (file);
     const bool usable = isUsableUpdateFile (check);
     const auto error = describeUnusable (check);

@@ -6,5 +6,5 @@
 // and prints its version, validity, total and section table.
 namespace InspectCommand
 {
-int run (const CommandLine::Args& args);
+int run (juce::ArgumentList arguments);
 }

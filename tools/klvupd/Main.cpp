@@ -30,43 +30,43 @@ const char* const usage = "Usage:\n"
 
 int main (int argc, char** argv)
 {
-    CommandLine::Args args (argv + 1, argv + argc);
+    auto arguments = CommandLine::argumentsOf (argc, argv);
 
-    if (args.empty())
+    if (arguments.size() == 0)
     {
         std::fputs (usage, stderr);
         return CommandLine::exitError;
     }
 
-    const auto command = args.front();
-    args.erase (args.begin());
+    const auto command = arguments[0];
+    arguments.arguments.remove (0);
 
-    if (command == "--help" || command == "-h" || command == "help")
+    if (command.text == "--help" || command.text == "-h" || command.text == "help")
     {
         std::fputs (usage, stdout);
         return CommandLine::exitOk;
     }
 
-    if (command == "--version")
+    if (command.text == "--version")
     {
         std::printf ("klvupd %s\n", KLV_VERSION);
         return CommandLine::exitOk;
     }
 
-    if (command == "inspect")
-        return InspectCommand::run (args);
+    if (command.text == "inspect")
+        return InspectCommand::run (arguments);
 
-    if (command == "build")
-        return BuildCommand::run (args);
+    if (command.text == "build")
+        return BuildCommand::run (arguments);
 
 #ifdef KLVUPD_DEVICES
-    if (command == "devices")
-        return DevicesCommand::run (args);
+    if (command.text == "devices")
+        return DevicesCommand::run (arguments);
 
-    if (command == "flash")
-        return FlashCommand::run (args);
+    if (command.text == "flash")
+        return FlashCommand::run (arguments);
 #endif
 
-    std::fprintf (stderr, "klvupd: unknown command '%s'\n\n%s", command.c_str(), usage);
+    std::fprintf (stderr, "klvupd: unknown command '%s'\n\n%s", command.text.toRawUTF8(), usage);
     return CommandLine::exitError;
 }

@@ -1,0 +1,102 @@
+// How the real klvupd binary reads its command line: the "=" forms, values
+// that look like options, and options matched exactly as they are written.
+
+#include "TestUpdateFiles.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct Run
+{
+    int exitCode = -1;
+    juce::String out; // standard output and standard error
+};
+
+juce::File klvupdBinary()
+{
+    return juce::File (KLV_TEST_BIN_DIR).getChildFile ("klvupd");
+}
+
+Run runKlvupd (const juce::StringArray& arguments)
+{
+    juce::StringArray command{klvupdBinary().getFullPathName()};
+    command.addArray (arguments);
+
+    juce::ChildProcess process;
+    Run run;
+    if (!process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return run;
+
+    run.out = process.readAllProcessOutput();
+    process.waitForProcessToFinish (30000);
+    run.exitCode = (int) process.getExitCode();
+    return run;
+}
+
+class KlvupdArguments : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!klvupdBinary().existsAsFile())
+            GTEST_SKIP() << "klvupd is not built at " << klvupdBinary().getFullPathName();
+        ASSERT_TRUE (folder.createDirectory());
+        const auto bytes = testfiles::pattern (100, 7);
+        ASSERT_TRUE (folder.getChildFile ("data.bin").replaceWithData (bytes.data(), bytes.size()));
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::String path (const juce::String& name) { return folder.getChildFile (name).getFullPathName(); }
+
+    juce::File folder = juce::File::createTempFile ("klvupd-arguments");
+};
+} // namespace
+
+TEST_F (KlvupdArguments, BuildTakesEveryValueAfterAnEqualsSignToo)
+{
+    const auto run = runKlvupd (
+        {"build", "-o=" + path ("short.upd"), "--version=102", "--section=1:Y:" + path ("data.bin")});
+    ASSERT_EQ (run.exitCode, 0) << run.out;
+
+    const auto again = runKlvupd ({"build", "--output=" + path ("long.upd"), "--version", "102", "--section",
+                                   "1:Y:" + path ("data.bin")});
+    ASSERT_EQ (again.exitCode, 0) << again.out;
+
+    EXPECT_EQ (folder.getChildFile ("short.upd").getSize(), 440);
+    EXPECT_TRUE (folder.getChildFile ("short.upd").hasIdenticalContentTo (folder.getChildFile ("long.upd")));
+}
+
+TEST_F (KlvupdArguments, AValueIsTheNextArgumentEvenWhenItStartsWithADash)
+{
+    const auto run = runKlvupd (
+        {"build", "-o", path ("out.upd"), "--version", "-1", "--section", "1:Y:" + path ("data.bin")});
+    EXPECT_EQ (run.exitCode, 2);
+    EXPECT_TRUE (run.out.contains ("version '-1' is not a whole number from 1 to 999")) << run.out;
+    EXPECT_FALSE (folder.getChildFile ("out.upd").exists());
+}
+
+TEST_F (KlvupdArguments, OptionsAreMatchedAsWrittenNotByTheLettersInThem)
+{
+    const auto data = path ("data.bin");
+
+    // Neither is --help: each is refused, and no help is printed.
+    for (const auto& option : {"-1", "-x1", "--help=me"})
+    {
+        const auto run = runKlvupd ({"inspect", option, data});
+        EXPECT_EQ (run.exitCode, 2) << option;
+        EXPECT_TRUE (run.out.contains ("unknown option '" + juce::String (option) + "'")) << run.out;
+    }
+
+    // Neither is --yes or --json: flash refuses them before it looks for a controller.
+    for (const auto& option : {"-1", "--json=yes"})
+    {
+        const auto run = runKlvupd ({"flash", option, data});
+        EXPECT_EQ (run.exitCode, 2) << option;
+        EXPECT_TRUE (run.out.contains ("klvupd flash: unknown option '" + juce::String (option) + "'"))
+            << run.out;
+    }
+}
