@@ -66,3 +66,25 @@ wine_pixel_at()
     import -window "$id" -crop "1x1+$x+$y" -depth 8 \
         -format '%[fx:int(255*r+0.5)] %[fx:int(255*g+0.5)] %[fx:int(255*b+0.5)]\n' info:- 2> /dev/null
 }
+
+# True while the language screen (its white language box) shows.
+language_screen()
+{
+    local r g b
+    read -r r g b < <(wine_pixel_at "$WIN" 300 86)
+    [ "${r:-0}" -gt 240 ] && [ "${g:-0}" -gt 240 ]
+}
+
+# OK on the language screen once it has painted, and again only while it
+# still shows: on a busy machine Wine may drop a click that comes before the
+# window takes input. Ends on the screen after it (with the warning icon when
+# there is no controller).
+press_ok_on_language_screen()
+{
+    wait_until 10 language_screen || fail "no language screen"
+    for _ in 1 2 3; do
+        click_at "$WIN" $RIGHT_BUTTON # OK
+        wait_until 5 icon_visible "$WIN" && break
+        language_screen || break
+    done
+}

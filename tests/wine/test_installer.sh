@@ -62,18 +62,7 @@ strings "$shortcut" | grep -q 'KLVUpdateProgram.exe' || fail "the Start-menu ent
 # The installed program starts from its folder and closes with Close.
 KLV_WINE_PROGRAM_DIR=$folder
 start_wine_program "Updater Program"
-language_screen()
-{
-    local r g b
-    read -r r g b < <(wine_pixel_at "$WIN" 300 86)
-    [ "${r:-0}" -gt 240 ] && [ "${g:-0}" -gt 240 ]
-}
-wait_until 10 language_screen || fail "no language screen"
-for _ in 1 2 3; do
-    click_at "$WIN" $RIGHT_BUTTON # OK
-    wait_until 5 icon_visible "$WIN" && break
-    language_screen || break
-done
+press_ok_on_language_screen
 quit_wine_with $RIGHT_BUTTON # Close
 
 # The uninstaller runs from a copy of itself, so the files go a moment later.

@@ -28,21 +28,7 @@ loaded 'hidbridge\.dll' | grep -qiF "${folder//\\/\\\\}" ||
 loaded '\\hid\.dll' > /dev/null || fail "the bridge never reached Windows' HID service"
 loaded 'cfgmgr32\.dll' > /dev/null || fail "the bridge never asked for device interfaces"
 
-# OK once the language screen (its white language box) has painted, and
-# again only while it still shows: on a busy machine Wine may drop a click
-# that comes before the window takes input.
-language_screen()
-{
-    local r g b
-    read -r r g b < <(wine_pixel_at "$WIN" 300 86)
-    [ "${r:-0}" -gt 240 ] && [ "${g:-0}" -gt 240 ]
-}
-wait_until 10 language_screen || fail "no language screen"
-for _ in 1 2 3; do
-    click_at "$WIN" $RIGHT_BUTTON # OK
-    wait_until 5 icon_visible "$WIN" && break
-    language_screen || break
-done
+press_ok_on_language_screen
 icon_visible "$WIN" || fail "no NotConnected screen without a controller"
 # The bridge goes on looking every half second: the screen stays.
 sleep 3
