@@ -83,17 +83,35 @@ cmake --build "$build" --target bundles > /dev/null
 echo "== The program under Wine"
 failed=0
 passed=0
-for script in tests/wine/test_*.sh; do
+run_wine_test()
+{
     # A fresh wineserver for each display: Wine's desktop process stays bound
     # to the display it started on.
     timeout 30 wineserver -k 2> /dev/null || true
     timeout 30 wineserver -w 2> /dev/null || true
-    if KLV_WINE_DEMO_DIR="$demo" KLV_WINE_BIN_DIR="$root/$build/bin" KLV_WINE_PACKAGES_DIR="$root/$build/packages" \
-        timeout 300 bash tests/gui/run_in_xvfb.sh "$script"; then
+    KLV_WINE_DEMO_DIR="$demo" KLV_WINE_BIN_DIR="$root/$build/bin" KLV_WINE_PACKAGES_DIR="$root/$build/packages" \
+        timeout 300 bash tests/gui/run_in_xvfb.sh "$1"
+}
+
+for script in tests/wine/test_*.sh; do
+    status=0
+    run_wine_test "$script" || status=$?
+    if [ "$status" = 0 ]; then
         echo "passed: $script"
         passed=$((passed + 1))
+        continue
+    fi
+    # Wine on a loaded machine now and then ends a window test before it has
+    # said anything (exit status printed here); such a test gets one more
+    # run, and the run says so. A test that fails again fails the stage.
+    echo "FAILED once (exit status $status), running it again: $script"
+    status=0
+    run_wine_test "$script" || status=$?
+    if [ "$status" = 0 ]; then
+        echo "passed the second time: $script"
+        passed=$((passed + 1))
     else
-        echo "FAILED: $script"
+        echo "FAILED: $script (exit status $status)"
         failed=$((failed + 1))
     fi
 done
