@@ -53,8 +53,11 @@ test_targets=$(cmake --build "$build" --target help | grep -o 'klv_[a-z]*_tests'
 cmake --build "$build" -j"$jobs" --target klv_demo KLVUpdateProgram $test_targets
 
 echo "== Unit tests under Wine"
+# A Wine process now and then dies as it starts (0.00 s, nothing printed)
+# when many start at once: a failed test runs once more; ctest lists each
+# run.
 unit_failed=0
-(cd "$build" && timeout 900 ctest --output-on-failure -j"$jobs" --timeout 120) || unit_failed=1
+(cd "$build" && timeout 900 ctest --output-on-failure -j"$jobs" --timeout 120 --repeat until-pass:2) || unit_failed=1
 
 # The sample update file, written by the Linux build's klvupd (its sections
 # as in the Linux demo, smaller): sections 1, 3 and 6 marked, 2 not, 4 not
