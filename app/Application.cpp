@@ -8,7 +8,7 @@
 # include "platform/win32/WineRepaint.h"
 #endif
 
-Application::Application() = default;
+Application::Application (bool isDemo) : demo (isDemo) {}
 
 Application::~Application() = default;
 
@@ -17,7 +17,7 @@ void Application::initialise (const juce::String& commandLine)
     // Later starts are heard on a thread of the platform layer; the window is
     // raised on the message thread.
     singleInstance = std::make_unique<platform::SingleInstance> (
-        applicationName,
+        getApplicationName(),
         [] (const juce::String& otherCommandLine)
         {
             juce::MessageManager::callAsync (
@@ -52,7 +52,7 @@ void Application::shutdown()
 
 const juce::String Application::getApplicationName()
 {
-    return applicationName;
+    return demo ? demoApplicationName : applicationName;
 }
 
 const juce::String Application::getApplicationVersion()

@@ -14,7 +14,10 @@ class SingleInstance;
 class Application : public juce::JUCEApplication
 {
 public:
-    Application();
+    // The demo (the simulated controller) is an application of its own: its
+    // own single-instance lock and window class, so it and the program for
+    // real controllers never hand over to each other.
+    explicit Application (bool isDemo = false);
     ~Application() override;
 
     void initialise (const juce::String& commandLine) override;
@@ -26,9 +29,11 @@ public:
     void anotherInstanceStarted (const juce::String& commandLine) override;
 
     static constexpr const char* applicationName = "KLVUpdateProgram";
+    static constexpr const char* demoApplicationName = "KLVUpdateProgramDemo";
     static constexpr const char* applicationVersion = KLV_VERSION;
 
 private:
+    const bool demo;
     std::unique_ptr<platform::SingleInstance> singleInstance;
     std::unique_ptr<MainWindow> mainWindow;
 

@@ -2,11 +2,16 @@
 
 #include <cstdio>
 
+// The demo executable is built from this file with KLV_DEMO=1.
+#ifndef KLV_DEMO
+# define KLV_DEMO 0
+#endif
+
 // The process entry: one Application handed to JUCE's application entry,
 // whose result is the process's exit code.
 static juce::JUCEApplicationBase* createApplication()
 {
-    return new Application();
+    return new Application (KLV_DEMO != 0);
 }
 
 // main (argc, argv), or WinMain on Windows, where JUCE reads the command line
@@ -29,7 +34,7 @@ JUCE_MAIN_FUNCTION
         std::fprintf (stderr,
                       "%s: cannot open a display: this program needs a graphical desktop "
                       "(on Linux, check that DISPLAY names a running X server)\n",
-                      Application::applicationName);
+                      KLV_DEMO ? Application::demoApplicationName : Application::applicationName);
         return 1;
     }
 

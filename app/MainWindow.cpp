@@ -2,12 +2,17 @@
 
 #include "controller/MainComponent.h"
 
+#include <KLVData.h>
+
 MainWindow::MainWindow() : juce::ResizableWindow ("KLVUpdateProgram", true)
 {
     mainComponent = new MainComponent();
 
     // The window owns its content and takes its size plus the frame.
     setContentOwned (mainComponent, true);
+
+    // Keys pressed while no control has the focus reach the window itself.
+    addKeyListener (&mainComponent->getKeyboardControl());
 
     // The controller is laid out in the whole client area once the native
     // title bar replaces JUCE's frame. JUCE 7 draws a 1-pixel frame where the
@@ -29,6 +34,18 @@ MainWindow::MainWindow() : juce::ResizableWindow ("KLVUpdateProgram", true)
 
 MainWindow::~MainWindow()
 {
+    removeKeyListener (&mainComponent->getKeyboardControl());
     // The ResizableWindow base deletes the content, the update controller.
     clearContentComponent();
+}
+
+void MainWindow::addToDesktop (int windowStyleFlags, void* nativeWindowToAttachTo)
+{
+    juce::ResizableWindow::addToDesktop (windowStyleFlags, nativeWindowToAttachTo);
+
+    // Every native window it gets (the native title bar makes a new one)
+    // carries the program's icon, for the window manager and the task bar.
+    if (auto* peer = getPeer())
+        peer->setIcon (
+            juce::ImageCache::getFromMemory (KLVData::klvr4updater64_png, KLVData::klvr4updater64_pngSize));
 }

@@ -14,6 +14,8 @@ public:
     MainWindow();
     ~MainWindow() override;
 
+    void addToDesktop (int windowStyleFlags, void* nativeWindowToAttachTo = nullptr) override;
+
     // The frame width the controller's layout is designed around.
     static constexpr int designFrameWidth = 3;
 

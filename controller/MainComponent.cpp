@@ -1,5 +1,6 @@
 #include "controller/MainComponent.h"
 
+#include "controller/KeyboardControl.h"
 #include "controller/ScreenLayout.h"
 #include "controller/TextFormat.h"
 #include "controller/updatefile/UpdateFileFormat.h"
@@ -40,7 +41,6 @@ MainComponent::MainComponent (Settings s) : juce::Thread ("MainComponent"), sett
     addAndMakeVisible (*languageBox);
     languageBox->setLookAndFeel (languageLook.get());
     languageBox->onChange = [this] { languageChosen(); };
-    languageBox->setWantsKeyboardFocus (false);
     for (int i = 0; i < TxtLoader::numLanguages; ++i)
         if (txt->isLanguageAvailable (i))
             languageBox->addItem (txt->getLanguageName (i), i + 1);
@@ -72,6 +72,8 @@ MainComponent::MainComponent (Settings s) : juce::Thread ("MainComponent"), sett
         sectionTable = check.sections;
     }
 
+    keyboard = std::make_unique<KeyboardControl> (*languageBox, *okButton, *cancelButton);
+
     okButton->onClick = [this] { okClicked(); };
     cancelButton->onClick = [this] { quitProgram(); };
 
@@ -91,6 +93,7 @@ MainComponent::~MainComponent()
 
     // Components before the looks they use; the device link before the
     // image store and the text tables.
+    keyboard = nullptr;
     languageBox = nullptr;
     progressBar = nullptr;
     okButton = nullptr;
@@ -174,6 +177,7 @@ void MainComponent::buildScreen()
 {
     auto* txt = TxtLoader::getInstance();
     const auto typeface = currentTypeface();
+    keyboard->screenChanging();
 
     juce::Font::setFallbackFontName (typeface);
 
@@ -196,6 +200,11 @@ void MainComponent::buildScreen()
 
     progressBar->setVisible (state == UpdateState::Updating);
 
+    // For screen readers: the buttons are read by their texts, the language
+    // box by the language it shows (JUCE's choice) and the screen's heading.
+    languageBox->setDescription (txt->getText (TextEntry::languageHeading));
+    progressBar->setTitle (textWithArgument (TextEntry::updatingHeading, ScreenLayout::Argument::modelName));
+
     okButton->setFontName (typeface);
     cancelButton->setFontName (typeface);
 
@@ -212,6 +221,7 @@ void MainComponent::buildScreen()
         }
     }
 
+    keyboard->screenChanged();
     repaint();
 }
 
@@ -292,4 +302,9 @@ void MainComponent::okClicked()
     {
         quitProgram();
     }
+}
+
+juce::KeyListener& MainComponent::getKeyboardControl() noexcept
+{
+    return *keyboard;
 }

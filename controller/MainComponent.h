@@ -14,6 +14,7 @@
 
 class AlineButton;
 class HidCtrl;
+class KeyboardControl;
 class LangLookAndFeel;
 class ProgressLookAndFeel;
 
@@ -72,6 +73,8 @@ public:
     AlineButton& getOkButton() noexcept { return *okButton; }
     AlineButton& getCancelButton() noexcept { return *cancelButton; }
     HidCtrl& getDeviceLink() noexcept { return *deviceLink; }
+    // The window listens with it too, for keys pressed while no control has the focus.
+    juce::KeyListener& getKeyboardControl() noexcept;
     double getDisplayedProgress() const noexcept { return displayedProgress; }
 
 private:
@@ -96,6 +99,7 @@ private:
 
     std::unique_ptr<AlineButton> okButton;
     std::unique_ptr<AlineButton> cancelButton;
+    std::unique_ptr<KeyboardControl> keyboard;
 
     int fileVersion = -1;
     int modelIndex = 0;

@@ -13,6 +13,9 @@ constexpr int pressedTextShift = 1;
 constexpr int maxTextLines = 1;
 constexpr float minTextHorizontalScale = 0.7f;
 
+// The keyboard focus mark: a dotted frame this far inside the button's edge.
+constexpr int focusMarkInset = 3;
+
 constexpr int allEdgesConnected = juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight |
                                   juce::Button::ConnectedOnTop | juce::Button::ConnectedOnBottom;
 } // namespace
@@ -73,4 +76,23 @@ void AlineButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlig
     const int shift = shouldDrawButtonAsDown ? pressedTextShift : 0;
     g.drawFittedText (getButtonText(), textInset + shift, textInset + shift, getWidth() - 2 * textInset,
                       getHeight() - 2 * textInset, justification, maxTextLines, minTextHorizontalScale);
+
+    // Only a key gives the button the focus, so mouse users never see this.
+    if (hasKeyboardFocus (false))
+        drawFocusMark (g, getLocalBounds().reduced (focusMarkInset));
+}
+
+void AlineButton::drawFocusMark (juce::Graphics& g, juce::Rectangle<int> frame)
+{
+    // Every other pixel along the frame, as a classic dotted focus rectangle.
+    for (int x = frame.getX(); x < frame.getRight(); x += 2)
+    {
+        g.fillRect (x, frame.getY(), 1, 1);
+        g.fillRect (x, frame.getBottom() - 1, 1, 1);
+    }
+    for (int y = frame.getY(); y < frame.getBottom(); y += 2)
+    {
+        g.fillRect (frame.getX(), y, 1, 1);
+        g.fillRect (frame.getRight() - 1, y, 1, 1);
+    }
 }

@@ -6,7 +6,8 @@
 
 // The program's push button: a light-grey bevelled box (drawn by its own
 // BtnLookAndFeel) with one line of centred text in a font the owner sets
-// per language. Message thread.
+// per language, and a dotted focus mark while it has the keyboard focus.
+// Message thread.
 class AlineButton : public juce::Button
 {
 public:
@@ -27,6 +28,8 @@ public:
                       bool shouldDrawButtonAsDown) override;
 
 private:
+    static void drawFocusMark (juce::Graphics&, juce::Rectangle<int> frame);
+
     std::unique_ptr<BtnLookAndFeel> lookAndFeel;
     juce::Justification justification{juce::Justification::centred};
     juce::String fontName;

@@ -48,6 +48,11 @@ juce::String fontForLanguageName (const juce::String& text, int& languageIndexOu
 }
 } // namespace
 
+LangLookAndFeel::LangLookAndFeel()
+{
+    setColour (juce::ComboBox::focusedOutlineColourId, highlightColour);
+}
+
 juce::Font LangLookAndFeel::fontForName (const juce::Font& font, const juce::String& text)
 {
     int languageIndex = -1;

@@ -5,12 +5,13 @@
 // The look of the language list: draws each popup item with a dark navy bar
 // under the highlighted one, and each language name with its own language's
 // glyphs whatever the current language is, in the list and in the closed
-// box. Everything else is JUCE's classic look. Message thread (it sets the
+// box, and frames the closed box in the same navy while it has the keyboard
+// focus. Everything else is JUCE's classic look. Message thread (it sets the
 // process-wide fallback font name while it draws an item, and restores it).
 class LangLookAndFeel : public juce::LookAndFeel_V2
 {
 public:
-    LangLookAndFeel() = default;
+    LangLookAndFeel();
     ~LangLookAndFeel() override = default;
 
     void drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The whole job without a mouse: Tab reaches the language box and the
+# buttons in reading order, the arrow keys open and move in the language
+# list, Enter is OK on the language screen, Space and Enter press the focused
+# button, and the focused control shows a mark that a mouse user never sees.
+# Escape ends the program from the language screen.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
+
+# Dark pixels of a button's dotted focus mark, 3 px inside its edge (the
+# left button at 176, 116 and the right one at 286, 116, 100 x 20).
+mark_on()
+{
+    local r g b
+    read -r r g b < <(pixel_at "$WIN" $(($1 + 3)) 119)
+    [ "${r:-255}" -lt 60 ] && [ "${g:-255}" -lt 60 ] && [ "${b:-255}" -lt 60 ]
+}
+LEFT_X=176
+RIGHT_X=286
+
+# The language box's frame: 1 px grey without the focus, 2 px dark with it.
+box_focused()
+{
+    local r g b
+    read -r r g b < <(pixel_at "$WIN" 21 77)
+    [ "${r:-255}" -lt 100 ] && [ "${g:-255}" -lt 100 ] && [ "${b:-255}" -lt 100 ]
+}
+
+# The white language box at 300, 86 is gone (any screen after the first).
+box_gone()
+{
+    local r g b
+    read -r r g b < <(pixel_at "$WIN" 300 86)
+    [ "${r:-255}" -lt 240 ]
+}
+
+# Keys go to the active window: one pressed before the window manager has
+# activated the new window reaches nobody, as for a user.
+window_active()
+{
+    [ "$(xdotool getactivewindow 2> /dev/null)" = "$WIN" ]
+}
+
+key()
+{
+    xdotool key --window "$WIN" "$@"
+    sleep 0.3
+}
+
+start_demo KLV_SIM_DELAY_MS=1
+wait_until 5 window_active || fail "the window never became active"
+
+# A mouse user's screen: no control has the focus, no mark.
+box_focused && fail "the language box shows a focus mark before any key"
+mark_on $RIGHT_X && fail "OK shows a focus mark before any key"
+
+key Tab
+wait_until 3 box_focused || fail "Tab did not reach the language box"
+key Tab
+wait_until 3 mark_on $LEFT_X || fail "the second Tab did not reach Cancel (left)"
+box_focused && fail "the language box kept its mark"
+key Tab
+wait_until 3 mark_on $RIGHT_X || fail "the third Tab did not reach OK (right)"
+mark_on $LEFT_X && fail "Cancel kept its mark"
+key shift+Tab shift+Tab
+wait_until 3 box_focused || fail "Shift+Tab did not go back to the language box"
+
+# Down opens the list, Down moves, Enter picks another language.
+key Down
+key Down
+key Return
+wait_until 5 bash -c "! xdotool search --onlyvisible --name '^Updater Program\$' > /dev/null 2>&1" \
+    || fail "the language did not change from the keyboard"
+WIN_TITLE=$(xdotool getwindowname "$WIN")
+echo "language chosen from the keyboard: window titled '$WIN_TITLE'"
+
+# Enter on the language screen is OK: the Ready screen, the box gone.
+key Return
+wait_until 3 box_gone || fail "Enter on the language screen was not OK"
+trace_has "^OUT " && fail "reports before Start"
+
+# The box had the focus and is gone: the focus moved to the default button
+# (Start, right); Tab goes to Close (left) and back; Space presses Start.
+wait_until 3 mark_on $RIGHT_X || fail "no focus on Start after the language screen"
+key Tab
+wait_until 3 mark_on $LEFT_X || fail "Tab did not reach Close on the Ready screen"
+key Tab
+wait_until 3 mark_on $RIGHT_X || fail "Tab did not come back to Start"
+key space
+wait_until 5 trace_has "^OUT f0" || fail "Space on Start did not start the update"
+
+wait_until 60 trace_has "^IN fc" || fail "the update never finished"
+sleep 0.5
+python3 "$here/check_trace.py" KLV-R4_UP.upd "$TRACE" 100 || fail "trace differs"
+
+# The Complete screen's only button has the focus; Enter ends the program.
+wait_until 3 mark_on $RIGHT_X || fail "no focus on the Complete screen's button"
+xdotool key --window "$WIN" Return 2> /dev/null # the window is gone before the key's release
+wait_for_exit "$PID" 2 || fail "Enter on the Complete screen did not end the program"
+[ "$EXIT_CODE" = 0 ] || fail "program exited with $EXIT_CODE"
+
+# Escape on the language screen is Cancel.
+start_demo
+wait_until 5 window_active || fail "the window never became active"
+xdotool key --window "$WIN" Escape 2> /dev/null
+wait_for_exit "$PID" 2 || fail "Escape did not end the program"
+[ "$EXIT_CODE" = 0 ] || fail "program exited with $EXIT_CODE after Escape"
+echo PASS
