@@ -1,6 +1,7 @@
 #include "controller/MainComponent.h"
 
 #include "controller/KeyboardControl.h"
+#include "controller/PeriodicCheck.h"
 #include "controller/ScreenLayout.h"
 #include "controller/TextFormat.h"
 #include "controller/updatefile/UpdateFileFormat.h"
@@ -10,6 +11,7 @@
 #include "look/LangLookAndFeel.h"
 #include "look/ProgressLookAndFeel.h"
 #include "platform/Fonts.h"
+#include "resources/AccessHints.h"
 #include "resources/ImageLoader.h"
 #include "resources/TxtLoader.h"
 
@@ -73,6 +75,9 @@ MainComponent::MainComponent (Settings s) : juce::Thread ("MainComponent"), sett
     }
 
     keyboard = std::make_unique<KeyboardControl> (*languageBox, *okButton, *cancelButton);
+    // A controller that is there but cannot be opened sends no message when
+    // that changes: the not-connected screen asks the bridge now and then.
+    accessCheck = std::make_unique<PeriodicCheck> (1000, [this] { checkControllerAccess(); });
 
     okButton->onClick = [this] { okClicked(); };
     cancelButton->onClick = [this] { quitProgram(); };
@@ -93,6 +98,7 @@ MainComponent::~MainComponent()
 
     // Components before the looks they use; the device link before the
     // image store and the text tables.
+    accessCheck = nullptr;
     keyboard = nullptr;
     languageBox = nullptr;
     progressBar = nullptr;
@@ -155,6 +161,9 @@ void MainComponent::addTextBlocks()
         auto text = lines.joinIntoString ("\n");
         if (block.heading)
             text << "\n\n";
+        if (screen == ScreenLayout::Screen::notConnected)
+            if (const auto hint = accessHint(); hint.isNotEmpty())
+                text << "\n\n" << hint;
 
         const auto area = ScreenLayout::blockArea (block.area, getWidth(), getHeight(), bodyTop);
         const juce::Font font (typeface, ScreenLayout::textHeight,
@@ -262,6 +271,39 @@ void MainComponent::setState (UpdateState newState)
 
     state = newState;
     buildScreen();
+
+    const bool notConnected =
+        ScreenLayout::screenFor (state, modelIndex) == ScreenLayout::Screen::notConnected;
+    accessCheck->setOn (notConnected);
+    if (notConnected)
+        checkControllerAccess();
+}
+
+void MainComponent::checkControllerAccess()
+{
+    const auto now =
+        ScreenLayout::screenFor (state, modelIndex) == ScreenLayout::Screen::notConnected
+            ? (settings.controllerAccess ? settings.controllerAccess() : ControllerAccess::unknown)
+            : ControllerAccess::unknown;
+    if (now == access)
+        return;
+    access = now;
+    buildScreen();
+}
+
+juce::String MainComponent::accessHint() const
+{
+    const int language = TxtLoader::getInstance()->getCurrentLanguage();
+    switch (access)
+    {
+        case ControllerAccess::denied:
+            return accessHintText (language, AccessHint::denied);
+        case ControllerAccess::inUse:
+            return accessHintText (language, AccessHint::inUse);
+        case ControllerAccess::unknown:
+            break;
+    }
+    return {};
 }
 
 juce::String MainComponent::getScreenText()

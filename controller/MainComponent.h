@@ -5,16 +5,19 @@
 #include "controller/UpdateState.h"
 #include "controller/transfer/FirmwareTransfer.h"
 #include "controller/updatefile/SectionRecord.h"
+#include "device/ControllerAccess.h"
 #include "device/HidHandler.h"
 #include "platform/ExecutableFolder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <functional>
 
 class AlineButton;
 class HidCtrl;
 class KeyboardControl;
+class PeriodicCheck;
 class LangLookAndFeel;
 class ProgressLookAndFeel;
 
@@ -40,6 +43,9 @@ public:
         juce::File updateFolder = platform::executableFolder(); // not argv[0], not the working directory
         TransferProtocol::TimeLimits timeLimits{};
         bool quitApplication = true; // false in tests: quitProgram only stops the worker
+        // Why an attached controller cannot be used, asked while the
+        // not-connected screen shows.
+        std::function<ControllerAccess()> controllerAccess = blockedControllerAccess;
     };
 
     MainComponent();
@@ -84,6 +90,8 @@ private:
     void okClicked();
     void languageChosen();
     void stopWorker();
+    void checkControllerAccess();
+    juce::String accessHint() const;
 
     const Settings settings;
 
@@ -100,6 +108,9 @@ private:
     std::unique_ptr<AlineButton> okButton;
     std::unique_ptr<AlineButton> cancelButton;
     std::unique_ptr<KeyboardControl> keyboard;
+
+    ControllerAccess access = ControllerAccess::unknown;
+    std::unique_ptr<PeriodicCheck> accessCheck;
 
     int fileVersion = -1;
     int modelIndex = 0;

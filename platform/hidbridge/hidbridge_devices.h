@@ -24,6 +24,10 @@ extern "C"
         char problem[256]; /* why a KLV-R4 cannot be used; empty otherwise */
     } HidbridgeDeviceInfo;
 
+/* The problems a bridge names for a KLV-R4 it cannot use. */
+#define HIDBRIDGE_PROBLEM_DENIED "permission denied"
+#define HIDBRIDGE_PROBLEM_IN_USE "in use by another program"
+
     /* Fills up to capacity entries; returns how many devices there are. Only
        meaningful between HID_Start and HID_Stop. */
     int HIDBRIDGE_CALL HIDBRIDGE_ListDevices (HidbridgeDeviceInfo* infos, int capacity);

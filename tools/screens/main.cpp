@@ -18,6 +18,7 @@ struct Shot
     const char* name;
     UpdateState state;
     bool validFile;
+    ControllerAccess access = ControllerAccess::unknown; // a controller attached but not usable
 };
 
 const Shot shots[] = {
@@ -28,6 +29,8 @@ const Shot shots[] = {
     {"5-complete", UpdateState::Complete, true},
     {"6-failed", UpdateState::Failed, true},
     {"7-file-error", UpdateState::NotConnected, false},
+    {"8-no-access", UpdateState::NotConnected, true, ControllerAccess::denied},
+    {"9-in-use", UpdateState::NotConnected, true, ControllerAccess::inUse},
 };
 
 const char* const languageCodes[] = {"en", "fr", "de",      "es",      "it", "nl",
@@ -39,6 +42,7 @@ bool render (const juce::File& out, const juce::File& goodFolder, const juce::Fi
     MainComponent::Settings settings;
     settings.updateFolder = shot.validFile ? goodFolder : emptyFolder;
     settings.quitApplication = false;
+    settings.controllerAccess = [&shot] { return shot.access; };
 
     juce::Component window ("KLVUpdateProgram");
     MainComponent controller (settings);

@@ -224,8 +224,8 @@ int Bridge::listDevices (HidbridgeDeviceInfo* infos, int capacity)
 
         const char* problem = "";
         if (d.type == controllerType && !info.usable)
-            problem = d.access == Access::denied  ? "permission denied"
-                      : d.access == Access::inUse ? "in use by another program"
+            problem = d.access == Access::denied  ? HIDBRIDGE_PROBLEM_DENIED
+                      : d.access == Access::inUse ? HIDBRIDGE_PROBLEM_IN_USE
                                                   : "cannot be opened";
         copyText (info.problem, sizeof (info.problem), problem);
     }

@@ -64,6 +64,8 @@ protected:
     juce::TemporaryFile folder;
     std::unique_ptr<juce::Component> window; // stands in for the main window
     std::unique_ptr<MainComponent> controller;
+    // What the bridge would say of an attached controller it cannot open.
+    ControllerAccess controllerAccess = ControllerAccess::unknown;
 
     void SetUp() override
     {
@@ -91,6 +93,7 @@ protected:
         settings.updateFolder = folder.getFile();
         settings.timeLimits = limits;
         settings.quitApplication = false;
+        settings.controllerAccess = [this] { return controllerAccess; };
 
         window = std::make_unique<juce::Component> ("KLVUpdateProgram");
         controller = std::make_unique<MainComponent> (settings);

@@ -3,6 +3,8 @@
 
 #include "unit/controller/ControllerFixture.h"
 
+#include "resources/AccessHints.h"
+
 using namespace controllertest;
 
 namespace
@@ -222,4 +224,52 @@ TEST_F (Screens, BodyStartsOneEmptyLineBelowTheHeading)
     ASSERT_GT (bodyTop, 0.0f);
     // One empty 13-pixel line between them.
     EXPECT_NEAR (bodyTop - headingBottom, 13.0f, 3.0f);
+}
+
+// A KLV-R4 that is attached but cannot be opened: the not-connected screen
+// keeps its text and adds why and what to do, whole and above the button, in
+// every language; it goes when the controller becomes usable or leaves.
+TEST_F (Screens, NotConnectedSaysWhyAnAttachedControllerCannotBeUsed)
+{
+    klvsim::SimControl::unplug (klvsim::SimControl::attachedDevices().front());
+    settle();
+
+    for (const auto access : {ControllerAccess::denied, ControllerAccess::inUse})
+        for (int language = 0; language < TxtLoader::numLanguages; ++language)
+        {
+            // The text tables live as long as the controller.
+            destroy();
+            controllerAccess = access;
+            create();
+            auto* txt = TxtLoader::getInstance();
+            if (!txt->isLanguageAvailable (language))
+                continue;
+            SCOPED_TRACE (txt->getLanguageName (language) +
+                          (access == ControllerAccess::denied ? " denied" : " in use"));
+            controller->getLanguageBox().setSelectedId (language + 1, juce::sendNotificationSync);
+            clickOk();
+            ASSERT_EQ (controller->getState(), UpdateState::NotConnected);
+
+            const auto hint = accessHintText (
+                language, access == ControllerAccess::denied ? AccessHint::denied : AccessHint::inUse);
+            ASSERT_TRUE (hint.isNotEmpty());
+            EXPECT_TRUE (screenText().startsWith (squeezed (text (11).replace ("%s", "KLV-R4"))));
+            EXPECT_TRUE (screenText().endsWith (squeezed (hint))) << screenText();
+
+            // Every glyph beside the icon and above the Close button.
+            auto& layout = controller->getTextLayout();
+            const auto close = controller->getCancelButton().getBounds().toFloat();
+            for (int i = 0; i < layout.getNumGlyphs(); ++i)
+                if (!layout.getGlyph (i).isWhitespace())
+                {
+                    const auto glyph = layout.getGlyph (i).getBounds();
+                    EXPECT_LE (glyph.getBottom(), close.getY()) << "glyph " << i;
+                    EXPECT_LE (glyph.getRight(), (float) controller->getWidth() - 20.0f + 0.5f);
+                }
+        }
+
+    // Usable now (or gone): the hint goes at the next check.
+    controllerAccess = ControllerAccess::unknown;
+    pumpFor (1300);
+    EXPECT_EQ (screenText(), squeezed (text (11).replace ("%s", "KLV-R4")));
 }

@@ -1,0 +1,13 @@
+#pragma once
+
+// Why a KLV-R4 that is attached is not offered to the program, as far as the
+// device bridge can tell (through its optional device listing): the user may
+// not open it, or another program holds it. Message thread.
+enum class ControllerAccess
+{
+    unknown, // no blocked KLV-R4, or a bridge that cannot tell
+    denied,
+    inUse
+};
+
+ControllerAccess blockedControllerAccess();
