@@ -166,7 +166,7 @@ void MainComponent::addTextBlocks()
                 text << "\n\n" << hint;
 
         const auto area = ScreenLayout::blockArea (block.area, getWidth(), getHeight(), bodyTop);
-        const juce::Font font (typeface, ScreenLayout::textHeight,
+        const juce::Font font (typeface, ScreenLayout::textHeight * platform::heightScaleFor (typeface),
                                block.heading ? juce::Font::bold : juce::Font::plain);
         textLayout.addFittedText (font, text, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
                                   juce::Justification::topLeft,

@@ -16,4 +16,12 @@ namespace platform
 // JUCE, which otherwise skips them. Names not in the table come back
 // unchanged. Message thread.
 juce::String typefaceFor (const juce::String& fontName, int languageIndex);
+
+// How much larger than the program's text height to draw text in a typeface
+// from typefaceFor, so that its letters are as large as those of the Latin
+// stand-in at that height: the CJK families come with taller line metrics,
+// which JUCE's font height includes, and would otherwise draw about a fifth
+// smaller. 1 for the Latin face, for unknown faces and on Windows, whose
+// fonts are the language table's own.
+float heightScaleFor (const juce::String& typeface);
 } // namespace platform

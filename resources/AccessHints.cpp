@@ -43,7 +43,7 @@ const std::array<Hints, 12> hints{{
      "연결하십시오.",
      "컨트롤러가 연결되어 있지만 다른 프로그램이 사용 중입니다. 그 프로그램을 닫으십시오."},
     // Line breaks of their own: JUCE breaks Japanese lines only at spaces.
-    {"コントローラーは接続されていますが、アクセス権がありません。\nudev ルール 70-klv-r4.rules を"
+    {"接続されていますが、アクセス権がありません。\nudev ルール 70-klv-r4.rules を"
      "\nインストールして、接続し直してください。",
      "コントローラーは別のプログラムが使用中です。\nそのプログラムを終了してください。"},
 }};

@@ -7,4 +7,9 @@ juce::String typefaceFor (const juce::String& fontName, int)
 {
     return fontName;
 }
+
+float heightScaleFor (const juce::String&)
+{
+    return 1.0f;
+}
 } // namespace platform

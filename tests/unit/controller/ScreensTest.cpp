@@ -273,3 +273,38 @@ TEST_F (Screens, NotConnectedSaysWhyAnAttachedControllerCannotBeUsed)
     pumpFor (1300);
     EXPECT_EQ (screenText(), squeezed (text (11).replace ("%s", "KLV-R4")));
 }
+
+// Chinese, Korean and Japanese screens draw their text as large as the Latin
+// screens: the "KLV-R4" beside the CJK text is as tall as in English.
+TEST_F (Screens, CjkTextAsLargeAsLatinText)
+{
+    const auto heightOfK = [this]
+    {
+        auto& layout = controller->getTextLayout();
+        for (int i = 0; i < layout.getNumGlyphs(); ++i)
+            if (layout.getGlyph (i).getCharacter() == 'K')
+            {
+                juce::Path outline;
+                layout.getGlyph (i).createPath (outline);
+                return outline.getBounds().getHeight();
+            }
+        return 0.0f;
+    };
+
+    clickOk();
+    ASSERT_EQ (controller->getState(), UpdateState::Ready);
+    const float latin = heightOfK();
+    ASSERT_GT (latin, 6.0f);
+
+    for (const int language : {8, 9, 10, 11})
+    {
+        destroy();
+        create();
+        if (!TxtLoader::getInstance()->isLanguageAvailable (language))
+            continue;
+        SCOPED_TRACE (TxtLoader::getInstance()->getLanguageName (language));
+        controller->getLanguageBox().setSelectedId (language + 1, juce::sendNotificationSync);
+        clickOk();
+        EXPECT_NEAR (heightOfK(), latin, latin * 0.08f);
+    }
+}
