@@ -6,6 +6,7 @@
 #include "controller/MainComponent.h"
 #include "look/AlineButton.h"
 #include "resources/TxtLoader.h"
+#include "tools/simulator/SimControl.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -36,6 +37,19 @@ const Shot shots[] = {
 const char* const languageCodes[] = {"en", "fr", "de",      "es",      "it", "nl",
                                      "ru", "pt", "zh-Hans", "zh-Hant", "ko", "ja"};
 
+// Start, then the simulated controller's own percentages until a good part
+// is done. The controller left mid-update by the last picture starts afresh.
+void showUpdateMidWay (MainComponent& controller)
+{
+    klvsim::SimControl::reset();
+    controller.getOkButton().onClick();
+    const auto end = juce::Time::getMillisecondCounter() + 30000;
+    while (controller.getDisplayedProgress() < 0.4 && !controller.isFinalScreen() &&
+           juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    controller.quitProgram(); // the worker stops; the screen stays as it is
+}
+
 bool render (const juce::File& out, const juce::File& goodFolder, const juce::File& emptyFolder, int language,
              const Shot& shot)
 {
@@ -58,7 +72,9 @@ bool render (const juce::File& out, const juce::File& goodFolder, const juce::Fi
     // screens are set directly from there.
     if (shot.state != UpdateState::SelectLanguage)
         controller.getOkButton().onClick();
-    if (shot.state != UpdateState::SelectLanguage && shot.state != UpdateState::Ready)
+    if (shot.state == UpdateState::Updating)
+        showUpdateMidWay (controller);
+    else if (shot.state != UpdateState::SelectLanguage && shot.state != UpdateState::Ready)
         controller.setState (shot.state);
 
     juce::Image image (juce::Image::RGB, 406, 156, true);
