@@ -232,7 +232,7 @@ void FlashSession::leaveUpToDate (const std::vector<BridgeLibrary::Controller>& 
         // A version the bridge only guessed says nothing about this controller.
         const bool versionKnown = c.versionExact && c.version > 0;
         const bool refused = versionKnown && ((c.version > check.version && !options.allowOlder) ||
-                                       (c.version == check.version && !options.allowReinstall));
+                                              (c.version == check.version && !options.allowReinstall));
         if (refused)
             view->upToDate (index, c, check.version);
         else

@@ -102,9 +102,10 @@ void TerminalView::found (const std::vector<BridgeLibrary::Controller>& controll
     int index = 0;
     for (const auto& c : controllers)
     {
-        text +=
-            format ("  %d  KLV-R4  firmware %-6s  %s\n", ++index,
+        const auto line =
+            format ("  %d  KLV-R4  firmware %-6s  %s", ++index,
                     versionCell (c.version, c.versionExact).c_str(), CommandLine::printable (c.path).c_str());
+        text += juce::String (line).trimEnd().toStdString() + "\n";
         someInexact = someInexact || !c.versionExact;
     }
     if (someInexact)
