@@ -49,6 +49,8 @@ FlashSession::~FlashSession()
 
 int FlashSession::fail (int status, const std::string& text)
 {
+    // After what standard output already says, as on a terminal that shows both.
+    out.drain ([this] { return interrupted.load(); });
     err.write ("klvupd flash: " + text + "\n");
     if (options.json)
     {
@@ -182,7 +184,12 @@ std::vector<BridgeLibrary::Controller> FlashSession::waitForControllers()
 
 bool FlashSession::ask (const std::string& question, std::string& answer)
 {
+    // The list comes before the question, and the question before the answer:
+    // the two streams are written by threads of their own.
+    const auto stopped = [this] { return interrupted.load(); };
+    out.drain (stopped);
     err.write (question);
+    err.drain (stopped);
     char line[64] = {};
     asking = true;
     const bool got = std::fgets (line, sizeof (line), stdin) != nullptr;
