@@ -186,12 +186,16 @@ bool FlashSession::ask (const std::string& question, std::string& answer)
 {
     // The list comes before the question, and the question before the answer:
     // the two streams are written by threads of their own.
+    // A stop from here on ends klvupd: fgets cannot be woken. Whichever of
+    // this thread and the stop sees the other's flag leaves.
+    asking = true;
+    if (interrupted)
+        leaveUnasked();
     const auto stopped = [this] { return interrupted.load(); };
     out.drain (stopped);
     err.write (question);
     err.drain (stopped);
     char line[64] = {};
-    asking = true;
     const bool got = std::fgets (line, sizeof (line), stdin) != nullptr;
     asking = false;
     answer = juce::String (line).trim().toStdString();
@@ -344,8 +348,11 @@ void FlashSession::stop()
     events.stop();
 
     if (asking)
-    {
-        std::fputs ("\nInterrupted: nothing was sent.\n", stderr);
-        std::_Exit (CommandLine::exitFailed);
-    }
+        leaveUnasked();
+}
+
+void FlashSession::leaveUnasked()
+{
+    std::fputs ("\nInterrupted: nothing was sent.\n", stderr);
+    std::_Exit (CommandLine::exitFailed);
 }

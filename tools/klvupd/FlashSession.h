@@ -50,6 +50,8 @@ private:
     void finishOutput();
     void signalled (int signal);
     void stop();
+    // A stop at a question: nothing was sent; ends the process.
+    [[noreturn]] static void leaveUnasked();
 
     const Options options;
     OutputChannel out, err;
