@@ -188,14 +188,17 @@ class Interrupts(unittest.TestCase):
 
     def test_the_terminal_text(self):
         run, _ = self.interrupt([signal.SIGINT, signal.SIGINT], json=False)
-        self.assertIn("Stopping now would leave controllers 1 and 2 mid-update: their firmware would be "
-                      "incomplete,\nand they would need this update again. Press Ctrl-C again within 5 seconds "
-                      "to stop\nanyway; otherwise the update goes on.\n", run.out)
+        # Whole sentences, one line each: never broken in the middle.
+        self.assertIn("\nStopping now would leave controllers 1 and 2 mid-update: their firmware would be "
+                      "incomplete, and they would need this update again.\nPress Ctrl-C again within 5 seconds "
+                      "to stop anyway; otherwise the update goes on.\n", run.out)
         self.assertIn("Interrupted: nothing more was sent to the controllers.", run.out)
-        self.assertRegex(run.out, r"Controller 1 was left mid-update \(last sent: report \d+ \(SectionData "
+        self.assertRegex(run.out, r"\nController 1 was left mid-update \(last sent: report \d+ \(SectionData "
                                   r"\d+ of \d+ in section \d\)\)\.\nIts firmware is incomplete: keep it "
-                                  r"plugged in and run the update again\n\(klvupd flash with the same file\); "
+                                  r"plugged in and run the update again \(klvupd flash with the same file\); "
                                   r"it starts from the beginning\.\n")
+        self.assertRegex(run.out, r"\n\* the bridge tells one firmware version for all KLV-R4s, the first one's: "
+                                  r"[^\n]*cannot tell\.\n$")
         self.assertRegex(run.out, r"\n2\s+1\.00\*?\s+-\s+\S+ s\s+interrupted")
         self.assertNotIn("(?)", run.out)
 

@@ -186,11 +186,12 @@ void TerminalView::finished (const FlashWorker& w)
 
 void TerminalView::confirmStop (const Workers& workers, int seconds)
 {
+    // One line per thought, never broken mid-sentence: the terminal wraps them.
     const auto which = writingNow (workers);
     const bool several = which.find (' ') != std::string::npos;
-    say (format ("\nStopping now would leave controller%s %s mid-update: %s firmware would be incomplete,\n"
-                 "and %s would need this update again. Press Ctrl-C again within %d seconds to stop\n"
-                 "anyway; otherwise the update goes on.\n",
+    say (format ("\nStopping now would leave controller%s %s mid-update: %s firmware would be incomplete, "
+                 "and %s would need this update again.\n"
+                 "Press Ctrl-C again within %d seconds to stop anyway; otherwise the update goes on.\n",
                  several ? "s" : "", which.c_str(), several ? "their" : "its", several ? "they" : "it",
                  seconds));
     linesDrawn = 0; // the bars start again below the message
@@ -204,7 +205,7 @@ void TerminalView::interrupted (const Workers& workers)
         if (w->result().outcome != FlashWorker::Outcome::interrupted || !w->progress().started)
             continue;
         text += format ("Controller %d was left mid-update (%s).\n"
-                        "Its firmware is incomplete: keep it plugged in and run the update again\n"
+                        "Its firmware is incomplete: keep it plugged in and run the update again "
                         "(klvupd flash with the same file); it starts from the beginning.\n",
                         w->setup().index, w->progress().position().c_str());
     }
@@ -230,8 +231,8 @@ void TerminalView::summary (const Workers& workers)
         someInexact = someInexact || !c.versionExact || !r.versionAfterExact;
     }
     if (someInexact)
-        text += "* the bridge tells one firmware version for all KLV-R4s, the first one's: the others'\n"
-                "  are taken to be the same before the update, as the program would, and\n"
-                "  after it, where the bridge cannot tell, the table shows ?.\n";
+        text += "* the bridge tells one firmware version for all KLV-R4s, the first one's: the others' are "
+                "taken to be the same before the update, as the program would; a ? after it means the bridge "
+                "cannot tell.\n";
     say (text);
 }
