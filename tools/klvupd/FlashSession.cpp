@@ -184,13 +184,14 @@ std::vector<BridgeLibrary::Controller> FlashSession::waitForControllers()
 
 bool FlashSession::ask (const std::string& question, std::string& answer)
 {
-    // The list comes before the question, and the question before the answer:
-    // the two streams are written by threads of their own.
-    // A stop from here on ends klvupd: fgets cannot be woken. Whichever of
+    // A stop from here on ends klvupd, as fgets cannot be woken: whichever of
     // this thread and the stop sees the other's flag leaves.
     asking = true;
     if (interrupted)
         leaveUnasked();
+
+    // The list comes before the question, and the question before the answer:
+    // the two streams are written by threads of their own.
     const auto stopped = [this] { return interrupted.load(); };
     out.drain (stopped);
     err.write (question);

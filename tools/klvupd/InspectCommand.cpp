@@ -9,7 +9,7 @@ namespace fmt = UpdateFileFormat;
 namespace
 {
 const char* const help =
-    "Usage: klvupd inspect [--json] FILE\n"
+    "Usage: klvupd inspect [--json] [--] FILE\n"
     "\n"
     "Checks FILE as the update program does and prints the firmware version\n"
     "(as the program shows it, e.g. 1.02), whether the program accepts the file,\n"
