@@ -186,7 +186,8 @@ class OnATerminal(unittest.TestCase):
                 self.assertGreater(len(redraws), 2, part)
                 for line in redraws:
                     self.assertLess(len(line), width, repr(line))
-            self.assertIn("1 [", before)
+            # Narrow: the bar with the percentage and the time left, which still fit.
+            self.assertRegex(before, r"\r\x1b\[K1 \[[#-]{24}\] +\d+ %  [-\d]+:[-\d]+ left\r\n")
             ok, why = check_trace(tmp)
             self.assertTrue(ok, why)
 

@@ -7,7 +7,7 @@
 
 namespace
 {
-constexpr int barWidth = 24;
+constexpr int barWidth = 24, minBarWidth = 10;
 constexpr int redrawKey = 0; // a redraw not yet written gives way to the next
 
 using CommandLine::format;
@@ -130,23 +130,30 @@ void TerminalView::started (const FlashWorker& w)
                      versionText (w.setup().fileVersion).c_str()));
 }
 
-std::string TerminalView::bar (const FlashWorker& w) const
+std::string TerminalView::bar (const FlashWorker& w, int width)
 {
     const auto& p = w.progress();
     const int percent = juce::jlimit (0, 100, p.percent.load());
-    const int filled = percent * barWidth / 100;
-    std::string line = std::to_string (w.setup().index) + " [" + std::string ((size_t) filled, '#') +
-                       std::string ((size_t) (barWidth - filled), '-') + "] ";
-
     const auto bytes = p.bytesSent.load();
     const double seconds = w.secondsSoFar();
     const double rate = seconds > 0.0 ? (double) bytes / seconds : 0.0;
-    line += format ("%3d %%  %s of %s  %.1f kB/s  %s left", percent, kilobytes (bytes).c_str(),
-                    kilobytes (w.totalBytes()).c_str(), rate / 1000.0,
-                    rate > 0.0 ? minutes ((double) (w.totalBytes() - bytes) / rate).c_str() : "-:--");
+    const auto left = rate > 0.0 ? minutes ((double) (w.totalBytes() - bytes) / rate) : std::string ("-:--");
+
+    // A narrow terminal gets the percentage and the time left beside the bar.
+    auto figures = format ("%3d %%  %s of %s  %.1f kB/s  %s left", percent, kilobytes (bytes).c_str(),
+                           kilobytes (w.totalBytes()).c_str(), rate / 1000.0, left.c_str());
+    const auto prefix = std::to_string (w.setup().index) + " [";
+    const auto room = [&] { return width - (int) (prefix.size() + 2 + figures.size()); };
+    if (width > 0 && room() < barWidth)
+        figures = format ("%3d %%  %s left", percent, left.c_str());
+    const int cells = width > 0 ? juce::jlimit (minBarWidth, barWidth, room()) : barWidth;
+
+    const int filled = percent * cells / 100;
+    auto line = prefix + std::string ((size_t) filled, '#') + std::string ((size_t) (cells - filled), '-') +
+                "] " + figures;
     if (w.isRestarting())
         line += "  restarting";
-    return line;
+    return cut (line, width);
 }
 
 void TerminalView::progress (const Workers& workers)
@@ -164,7 +171,7 @@ void TerminalView::progress (const Workers& workers)
     {
         std::string line;
         if (w->isThreadRunning() || !w->progress().started)
-            line = bar (*w);
+            line = bar (*w, width);
         else
             line = std::to_string (w->setup().index) + " " + outcomeText (w->result());
         text += "\r\x1b[K" + cut (line, width) + "\n";

@@ -27,7 +27,8 @@ public:
     static std::string cut (const std::string& line, int columns);
 
 private:
-    std::string bar (const FlashWorker&) const;
+    // One controller's bar for a terminal of width columns (0: unknown).
+    static std::string bar (const FlashWorker&, int width);
     int columns() const;
     void say (const std::string&);
 
