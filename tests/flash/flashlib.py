@@ -5,11 +5,14 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 
 BUILD = os.environ.get("KLV_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
 SOURCE = os.path.join(os.path.dirname(__file__), "..", "..")
-DEMO_KLVUPD = os.path.join(BUILD, "demo", "klvupd")
-REAL_KLVUPD = os.path.join(BUILD, "bin", "klvupd")
+# KLV_DEMO_KLVUPD / KLV_REAL_KLVUPD run the tests against another build of
+# klvupd (e.g. an older one, to see a test fail without the mend).
+DEMO_KLVUPD = os.environ.get("KLV_DEMO_KLVUPD", os.path.join(BUILD, "demo", "klvupd"))
+REAL_KLVUPD = os.environ.get("KLV_REAL_KLVUPD", os.path.join(BUILD, "bin", "klvupd"))
 SAMPLE = os.path.join(BUILD, "demo", "KLV-R4_UP.upd")
 CHECK_TRACE = os.path.join(SOURCE, "tests", "gui", "check_trace.py")
 
@@ -47,7 +50,26 @@ def trace_reports(tmp):
     path = os.path.join(tmp, "trace")
     if not os.path.exists(path):
         return []
-    return [l for l in open(path).read().split("\n") if l.startswith("OUT ")]
+    with open(path) as f:
+        return [l for l in f.read().split("\n") if l.startswith("OUT ")]
+
+
+def wait_for_reports(tmp, count, timeout=30):
+    """Waits until the simulated controller has taken count reports; fails after timeout."""
+    deadline = time.monotonic() + timeout
+    while len(trace_reports(tmp)) < count:
+        if time.monotonic() > deadline:
+            raise AssertionError(f"fewer than {count} reports within {timeout} s: {len(trace_reports(tmp))}")
+        time.sleep(0.02)
+    return len(trace_reports(tmp))
+
+
+def trace_lines(tmp):
+    path = os.path.join(tmp, "trace")
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        return f.read().split("\n")
 
 
 def check_trace(tmp, firmware=100, failed_after=None, upd=SAMPLE):

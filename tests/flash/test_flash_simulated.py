@@ -12,7 +12,8 @@ import subprocess
 import time
 import unittest
 
-from flashlib import (DEMO_KLVUPD, SAMPLE, Run, check_trace, flash, sim_env, temp_dir, trace_reports)
+from flashlib import (DEMO_KLVUPD, SAMPLE, Run, check_trace, flash, sim_env, temp_dir, trace_reports,
+                      wait_for_reports)
 
 # The sample file: section 1 is 77805 bytes (1255 data reports), so report 5
 # is its third data report.
@@ -142,17 +143,21 @@ class ExitStatuses(unittest.TestCase):
 
 
 class Interrupts(unittest.TestCase):
-    def interrupt(self, sig, json):
+    def interrupt(self, signals, json):
+        """Sends signals (a pause of 0.3 s between two) once some data has gone out."""
         with temp_dir() as tmp:
             args = [DEMO_KLVUPD, "flash", "--all", "--yes"] + (["--json"] if json else []) + [SAMPLE]
             p = subprocess.Popen(args, env=sim_env(tmp, controllers=2, delay_ms=2), stdin=subprocess.DEVNULL,
                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-            # Mid-transfer: once some data has gone out.
-            deadline = time.monotonic() + 30
-            while len(trace_reports(tmp)) < 200 and time.monotonic() < deadline:
-                time.sleep(0.02)
-            p.send_signal(sig)
-            sent_at_signal = len(trace_reports(tmp))
+            wait_for_reports(tmp, 200)
+            for i, sig in enumerate(signals):
+                if i > 0:
+                    time.sleep(0.3)
+                    # The first Ctrl-C did not stop: reports still go out.
+                    self.assertIsNone(p.poll())
+                    self.assertGreater(len(trace_reports(tmp)), sent_at_signal + 10)
+                p.send_signal(sig)
+                sent_at_signal = len(trace_reports(tmp))
             out, err = p.communicate(timeout=10)
             time.sleep(0.5)
             sent = len(trace_reports(tmp))
@@ -162,23 +167,59 @@ class Interrupts(unittest.TestCase):
             self.assertLess(sent, 2 * 2367)
             return Run(p, out, err), sent
 
-    def test_sigint_and_sigterm_stop_at_once_and_say_what_to_do(self):
-        for sig in (signal.SIGINT, signal.SIGTERM):
-            with self.subTest(signal=sig):
-                run, sent = self.interrupt(sig, json=True)
+    STOPS = [
+        ([signal.SIGINT, signal.SIGINT], "a second Ctrl-C"),
+        ([signal.SIGTERM], "SIGTERM"),
+        ([signal.SIGHUP], "SIGHUP"),
+    ]
+
+    def test_a_second_ctrl_c_sigterm_and_sighup_stop_at_once_and_say_what_to_do(self):
+        for signals, name in self.STOPS:
+            with self.subTest(name):
+                run, sent = self.interrupt(signals, json=True)
                 interrupted = run.named("interrupted")
                 self.assertEqual([e["controller"] for e in interrupted], [1, 2])
                 self.assertEqual(sum(e["reports"] for e in interrupted), sent)
                 self.assertTrue(all(e["midUpdate"] for e in interrupted))
                 self.assertIn("controller 1 was left mid-update", run.err)
                 self.assertIn("run the update again", run.err)
+                warned = "stopping now would leave controllers 1 and 2 mid-update" in run.err
+                self.assertEqual(warned, signals[0] == signal.SIGINT, run.err)
 
     def test_the_terminal_text(self):
-        run, _ = self.interrupt(signal.SIGINT, json=False)
+        run, _ = self.interrupt([signal.SIGINT, signal.SIGINT], json=False)
+        # Whole sentences, one line each: never broken in the middle.
+        self.assertIn("\nStopping now would leave controllers 1 and 2 mid-update: their firmware would be "
+                      "incomplete, and they would need this update again.\nPress Ctrl-C again within 5 seconds "
+                      "to stop anyway; otherwise the update goes on.\n", run.out)
         self.assertIn("Interrupted: nothing more was sent to the controllers.", run.out)
-        self.assertRegex(run.out, r"Controller 1 was left mid-update \(last sent: report \d+ \(SectionData")
-        self.assertIn("run the update again", run.out)
+        self.assertRegex(run.out, r"\nController 1 was left mid-update \(last sent: report \d+ \(SectionData "
+                                  r"\d+ of \d+ in section \d\)\)\.\nIts firmware is incomplete: keep it "
+                                  r"plugged in and run the update again \(klvupd flash with the same file\); "
+                                  r"it starts from the beginning\.\n")
+        self.assertRegex(run.out, r"\n\* the bridge tells one firmware version for all KLV-R4s, the first one's: "
+                                  r"[^\n]*cannot tell\.\n$")
         self.assertRegex(run.out, r"\n2\s+1\.00\*?\s+-\s+\S+ s\s+interrupted")
+        self.assertNotIn("(?)", run.out)
+
+    def test_one_ctrl_c_alone_lets_the_update_complete(self):
+        # A second Ctrl-C after the few seconds is a first one again.
+        with temp_dir() as tmp:
+            p = subprocess.Popen([DEMO_KLVUPD, "flash", "--yes", "--json", SAMPLE],
+                                 env=sim_env(tmp, delay_ms=5), stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            wait_for_reports(tmp, 100)
+            p.send_signal(signal.SIGINT)
+            time.sleep(5.5)
+            self.assertIsNone(p.poll(), "the update ended before it was complete")
+            p.send_signal(signal.SIGINT)
+            out, err = p.communicate(timeout=60)
+            run = Run(p, out, err)
+            self.assertEqual(p.returncode, 0, err)
+            self.assertEqual(err.count("Press Ctrl-C (SIGINT) again within 5 seconds"), 2, err)
+            self.assertEqual(len(run.named("completed")), 1)
+            ok, why = check_trace(tmp)
+            self.assertTrue(ok, why)
 
 
 class OnATerminal(unittest.TestCase):

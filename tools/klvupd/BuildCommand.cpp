@@ -46,8 +46,7 @@ int refuse (const std::string& why)
 
 int usageError (const std::string& why)
 {
-    std::fprintf (stderr, "klvupd build: %s\n\n%s", why.c_str(), help);
-    return CommandLine::exitError;
+    return CommandLine::usageError ("klvupd build", why);
 }
 
 // Reads a section's data whole. A regular file's size is checked before
@@ -235,6 +234,8 @@ int write (const Options& options)
 // ends here (help, or a usage error or refusal already reported), else nothing.
 std::optional<int> takeArguments (juce::ArgumentList& args, Options& options)
 {
+    // build takes no operands: whatever follows "--" is unexpected.
+    const auto operands = CommandLine::takeOperandsAfterDoubleDash (args, "-o|--output|--version|--section");
     if (CommandLine::containsOption (args, "--help|-h"))
     {
         std::fputs (help, stdout);
@@ -259,7 +260,8 @@ std::optional<int> takeArguments (juce::ArgumentList& args, Options& options)
         if (options.version >= 0)
             return usageError ("--version is given twice");
         if (!CommandLine::parseNumber (v.text.toStdString(), options.version))
-            return refuse ("version '" + v.text.toStdString() + "' is not a whole number from 1 to 999");
+            return refuse ("version '" + CommandLine::printable (v.text.toStdString()) +
+                           "' is not a whole number from 1 to 999");
     }
 
     for (auto s = CommandLine::takeValue (args, "--section"); s.found;
@@ -272,8 +274,10 @@ std::optional<int> takeArguments (juce::ArgumentList& args, Options& options)
             return refuse (error);
     }
 
-    if (args.size() > 0)
-        return usageError ("unexpected argument '" + args[0].text.toStdString() + "'");
+    if (args.size() > 0 || !operands.isEmpty())
+        return usageError (
+            "unexpected argument '" +
+            CommandLine::printable ((args.size() > 0 ? args[0].text : operands[0]).toStdString()) + "'");
 
     if (options.output.empty())
         return usageError ("no output file: give -o FILE");

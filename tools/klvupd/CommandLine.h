@@ -2,7 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 // Small helpers shared by klvupd's commands.
 namespace CommandLine
@@ -15,6 +17,31 @@ inline constexpr int exitInvalid = 1;
 inline constexpr int exitFailed = 1;
 inline constexpr int exitError = 2;
 inline constexpr int exitNoController = 3;
+
+// printf into a std::string, of any length.
+template <typename... Args>
+std::string format (const char* pattern, Args... args)
+{
+    const int size = std::snprintf (nullptr, 0, pattern, args...);
+    if (size <= 0)
+        return {};
+    std::vector<char> text ((size_t) size + 1);
+    std::snprintf (text.data(), text.size(), pattern, args...);
+    return std::string (text.data(), (size_t) size);
+}
+
+// text as a terminal may safely show it: control characters (C0, DEL, C1) and
+// bytes that are not UTF-8 become escapes such as \n, \e or \x9b, and a
+// backslash becomes \\, so a file name can never move the cursor or retitle
+// the window.
+std::string printable (const std::string& text);
+
+// The first line of a usage error: "klvupd COMMAND: why (see klvupd COMMAND --help)".
+inline int usageError (const std::string& command, const std::string& why)
+{
+    std::fprintf (stderr, "%s: %s (see %s --help)\n", command.c_str(), why.c_str(), command.c_str());
+    return exitError;
+}
 
 // A path as typed, relative to the working directory unless absolute.
 inline juce::File fileFromArgument (const std::string& path)
@@ -83,6 +110,32 @@ inline bool takeOption (juce::ArgumentList& list, juce::StringRef names)
     if (i >= 0)
         list.arguments.remove (i);
     return i >= 0;
+}
+
+// Takes "--" and every argument after it out of list: they are operands
+// (file names), never options. valueOptions ("-o|--output|--version") name the
+// options whose next argument is their value, even when it is "--".
+inline juce::StringArray takeOperandsAfterDoubleDash (juce::ArgumentList& list, juce::StringRef valueOptions)
+{
+    auto takesValue = juce::StringArray::fromTokens (valueOptions, "|", "");
+    takesValue.removeEmptyStrings();
+    juce::StringArray operands;
+    for (int i = 0; i < list.size(); ++i)
+    {
+        if (takesValue.contains (list[i].text))
+        {
+            ++i;
+            continue;
+        }
+        if (list[i].text == "--")
+        {
+            for (int j = i + 1; j < list.size(); ++j)
+                operands.add (list[j].text);
+            list.arguments.removeRange (i, list.size() - i);
+            break;
+        }
+    }
+    return operands;
 }
 
 struct OptionValue

@@ -20,12 +20,14 @@ void printListed (const BridgeLibrary& bridge)
         std::printf ("%-4s %-5s %-24s %-8s %-9s %s\n", "NO", "TYPE", "PRODUCT", "RELEASE", "FIRMWARE",
                      "STATE");
 
-    int usable = 0;
+    // NO: the controller's number for klvupd flash --device, counted from 1
+    // in the order flash lists them.
+    int usable = 0, controllers = 0;
     for (int i = 0; i < count; ++i)
     {
         const auto& d = infos[(size_t) i];
         const bool controller = d.type == controllerType;
-        const std::string number = d.number >= 0 ? std::to_string (d.number) : "-";
+        const std::string number = controller && d.number >= 0 ? std::to_string (++controllers) : "-";
         const std::string version = controller ? CommandLine::versionText (d.firmwareVersion) : "-";
         std::string state = !controller ? "not a KLV-R4: never opened"
                             : d.usable  ? "ready"
@@ -33,7 +35,7 @@ void printListed (const BridgeLibrary& bridge)
         usable += controller && d.usable ? 1 : 0;
         std::printf ("%-4s %-5d %-24s 0x%04x   %-9s %s\n", number.c_str(), d.type, d.product, d.releaseNumber,
                      version.c_str(), state.c_str());
-        std::printf ("     %s\n", d.path);
+        std::printf ("     %s\n", CommandLine::printable (d.path).c_str());
     }
 
     if (usable == 0)
@@ -46,8 +48,13 @@ void printEnumerated (const BridgeLibrary& bridge)
     int numbers[HIDBRIDGE_MAX_DEVICES];
     const int count = std::min (bridge.enumerate (numbers), HIDBRIDGE_MAX_DEVICES);
     std::printf ("%d HID devices.\n", count);
+    int controllers = 0;
     for (int i = 0; i < count; ++i)
-        std::printf ("%-4d type %d\n", numbers[i], bridge.deviceType (numbers[i]));
+    {
+        const int type = bridge.deviceType (numbers[i]);
+        const auto number = type == controllerType ? std::to_string (++controllers) : std::string ("-");
+        std::printf ("%-4s type %d\n", number.c_str(), type);
+    }
 
     int version[2] = {0, 0};
     if (bridge.firmware (controllerType, version, 1) != 0 || version[0] != 0)
@@ -69,10 +76,14 @@ int run (juce::ArgumentList arguments)
                      "firmware version and whether the program can use it.\n");
         return CommandLine::exitOk;
     }
+    const auto operands = CommandLine::takeOperandsAfterDoubleDash (arguments, "");
+    if (arguments.size() == 0 && !operands.isEmpty())
+        arguments.arguments.add ({operands[0]});
     if (arguments.size() > 0)
     {
-        std::fprintf (stderr, "klvupd devices: unexpected argument '%s'\n", arguments[0].text.toRawUTF8());
-        return CommandLine::exitError;
+        return CommandLine::usageError ("klvupd devices",
+                                        "unexpected argument '" +
+                                            CommandLine::printable (arguments[0].text.toStdString()) + "'");
     }
 
     const auto path = BridgeLibrary::pathBesideTool();

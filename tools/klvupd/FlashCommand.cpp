@@ -7,30 +7,46 @@
 
 namespace
 {
-const char* const help = "Usage: klvupd flash [--all | --device N] [--wait SECONDS] [--yes] [--json] FILE\n"
+const char* const help = "Usage: klvupd flash [--all | --device N] [--wait SECONDS] [--yes] [--json]\n"
+                         "                    [--allow-older] [--allow-reinstall] [--] FILE\n"
                          "\n"
                          "Checks FILE as the update program does, finds the KLV-R4 controllers that the\n"
                          "device bridge beside klvupd sees, shows each one's firmware version beside\n"
                          "the file's, and updates one controller, exactly as the program would.\n"
                          "\n"
-                         "  --device N      update controller N of the list (1 is the first)\n"
-                         "  --all           update every connected controller, all at the same time;\n"
-                         "                  one failing does not stop the others\n"
-                         "  --wait SECONDS  wait up to SECONDS for a controller to be plugged in\n"
-                         "  --yes, -y       do not ask; needed when standard input is not a terminal\n"
-                         "  --json          one JSON object per line and per event on standard output\n"
-                         "                  (found, started, progress, completed, failed, interrupted)\n"
+                         "  --device N         update controller N of the list (1 is the first, as listed\n"
+                         "                     here and by klvupd devices)\n"
+                         "  --all              update every connected controller, all at the same time;\n"
+                         "                     one failing does not stop the others\n"
+                         "  --wait SECONDS     wait up to SECONDS for a controller to be plugged in\n"
+                         "  --yes, -y          do not ask; needed when standard input is not a terminal\n"
+                         "  --json             one JSON object per line and per event on standard output\n"
+                         "                     (found, upToDate, started, progress, completed, failed,\n"
+                         "                     interrupted, error)\n"
+                         "  --allow-older      write the file even when its firmware is older than the\n"
+                         "                     controller's\n"
+                         "  --allow-reinstall  write the file even when the controller already has its\n"
+                         "                     firmware version\n"
+                         "  --                 ends the options: FILE may then begin with a dash\n"
                          "\n"
-                         "With several controllers and neither --device nor --all, klvupd asks which\n"
-                         "one (with --yes it refuses to guess). Ctrl-C or SIGTERM stops at once:\n"
-                         "nothing more is sent, and klvupd says which controllers were left mid-update.\n"
-                         "Exit codes: 0 every controller completed, 1 an update failed or was\n"
-                         "interrupted, 2 usage error, bad update file or refusal, 3 no controller found.\n";
+                         "A controller whose firmware is already the file's version, or newer, is left\n"
+                         "as it is (\"already up to date\", exit status 0) unless --allow-reinstall or\n"
+                         "--allow-older allows it.\n"
+                         "\n"
+                         "Stopping: the first Ctrl-C while firmware is written only says what stopping\n"
+                         "would mean; a second Ctrl-C within 5 seconds stops. SIGTERM and SIGHUP (a closed\n"
+                         "terminal) stop at once, and so does Ctrl-C at a question or while waiting.\n"
+                         "After a stop nothing more is sent, and klvupd says which controllers were left\n"
+                         "mid-update: they need the update again. A closed or slow output never stops or\n"
+                         "holds up an update.\n"
+                         "\n"
+                         "Exit codes: 0 every chosen controller completed or was already up to date,\n"
+                         "1 an update failed or was interrupted, 2 usage error, bad update file or\n"
+                         "refusal, 3 no controller found.\n";
 
 int usageError (const juce::String& why)
 {
-    std::fprintf (stderr, "klvupd flash: %s\n\n%s", why.toRawUTF8(), help);
-    return CommandLine::exitError;
+    return CommandLine::usageError ("klvupd flash", why.toStdString());
 }
 } // namespace
 
@@ -38,6 +54,7 @@ namespace FlashCommand
 {
 int run (juce::ArgumentList list)
 {
+    const auto operands = CommandLine::takeOperandsAfterDoubleDash (list, "--device|--wait");
     if (CommandLine::containsOption (list, "--help|-h"))
     {
         std::fputs (help, stdout);
@@ -45,6 +62,8 @@ int run (juce::ArgumentList list)
     }
 
     FlashSession::Options options;
+    options.allowOlder = CommandLine::takeOption (list, "--allow-older");
+    options.allowReinstall = CommandLine::takeOption (list, "--allow-reinstall");
     options.json = CommandLine::takeOption (list, "--json");
     options.yes = CommandLine::takeOption (list, "--yes|-y");
     options.all = CommandLine::takeOption (list, "--all");
@@ -58,7 +77,7 @@ int run (juce::ArgumentList list)
             continue;
         if (!CommandLine::parseNumber (value.text.toStdString(), *target) || *target < low)
             return usageError (juce::String (name) + " needs a number" + (low > 0 ? " from 1" : "") +
-                               ", not '" + value.text + "'");
+                               ", not '" + CommandLine::printable (value.text.toStdString()) + "'");
     }
 
     if (options.all && options.device > 0)
@@ -68,9 +87,11 @@ int run (juce::ArgumentList list)
     for (int i = 0; i < list.size(); ++i)
     {
         if (list[i].isOption())
-            return usageError ("unknown option '" + list[i].text + "'");
+            return usageError ("unknown option '" + CommandLine::printable (list[i].text.toStdString()) +
+                               "'");
         files.add (list[i].text);
     }
+    files.addArray (operands);
     if (files.size() != 1)
         return usageError (files.isEmpty() ? "no FILE given" : "give one FILE only");
 

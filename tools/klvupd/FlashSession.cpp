@@ -6,7 +6,9 @@
 #include "TerminalView.h"
 #include "controller/updatefile/UpdateFileReader.h"
 
+#include <csignal>
 #include <cstdio>
+#include <unistd.h>
 
 namespace
 {
@@ -15,18 +17,25 @@ const char* const badFileText = "There is an error in the update file.";
 const char* const notConnectedText = "Your KLV-R4 is not connected.";
 
 constexpr int redrawMs = 100; // at most ten redraws a second
+
+double steadySeconds()
+{
+    return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 } // namespace
 
-FlashSession::FlashSession (const Options& o) : options (o)
+FlashSession::FlashSession (const Options& o) : options (o), out (STDOUT_FILENO), err (STDERR_FILENO)
 {
     if (options.json)
-        view = std::make_unique<JsonView>();
+        view = std::make_unique<JsonView> (out, err);
     else
-        view = std::make_unique<TerminalView> (options.stdoutIsTerminal);
+        view = std::make_unique<TerminalView> (out, options.stdoutIsTerminal ? STDOUT_FILENO : -1);
 }
 
 FlashSession::~FlashSession()
 {
+    // No signal reaches this session once it is going.
+    StopSignal::release();
     // The workers end before the channel and the bridge they use.
     events.stop();
     workers.clear();
@@ -40,19 +49,29 @@ FlashSession::~FlashSession()
 
 int FlashSession::fail (int status, const std::string& text)
 {
-    std::fprintf (stderr, "klvupd flash: %s\n", text.c_str());
+    // After what standard output already says, as on a terminal that shows both.
+    out.drain ([this] { return interrupted.load(); });
+    err.write ("klvupd flash: " + text + "\n");
     if (options.json)
     {
         juce::DynamicObject::Ptr o = new juce::DynamicObject();
         o->setProperty ("event", "error");
         o->setProperty ("reason", juce::String (text));
         o->setProperty ("exitStatus", status);
-        std::printf ("%s\n", juce::JSON::toString (juce::var (o.get()), true).toRawUTF8());
+        out.write (JsonView::line (o) + "\n");
     }
     return status;
 }
 
 int FlashSession::run()
+{
+    StopSignal::watch ([this] (int signal) { signalled (signal); });
+    const int status = update();
+    finishOutput();
+    return status;
+}
+
+int FlashSession::update()
 {
     if (!checkFile())
         return fail (CommandLine::exitError, std::string (badFileText) + " " + describeUnusable (check));
@@ -60,8 +79,6 @@ int FlashSession::run()
     if (!options.yes && !options.stdinIsTerminal)
         return fail (CommandLine::exitError, "standard input is not a terminal, so nobody can be asked: "
                                              "give --yes to update without asking");
-
-    StopSignal::watch ([this] (int) { stop(); });
 
     if (!openBridge())
         return CommandLine::exitError;
@@ -82,7 +99,45 @@ int FlashSession::run()
     if (const int status = choose ((int) found.size(), chosen); status != CommandLine::exitOk)
         return status;
 
+    leaveUpToDate (found, chosen);
+    if (chosen.empty())
+        return CommandLine::exitOk; // nothing to write: said by the view
+
+    if (const int status = confirm (chosen); status != CommandLine::exitOk)
+        return status;
+
     return transfer (found, chosen);
+}
+
+void FlashSession::finishOutput()
+{
+    // The last words reach a reader that lives, however slow: the wait ends
+    // only when they are written, the reader has gone, or a signal comes.
+    // After a stop they get a short time only: the stop asked klvupd to end.
+    const int seen = signalsSeen;
+    const auto deadline = interrupted
+                              ? std::chrono::steady_clock::now() + std::chrono::seconds (lastWordsSeconds)
+                              : std::chrono::steady_clock::time_point::max();
+    const auto anotherSignal = [this, seen] { return signalsSeen != seen; };
+    const bool outDone = out.drain (anotherSignal, deadline);
+
+    // Standard output went away: the outcome goes to standard error instead.
+    if (out.isGone() && !workers.empty())
+    {
+        std::string text;
+        for (const auto& w : workers)
+        {
+            const auto& r = w->result();
+            text += CommandLine::format (
+                "klvupd flash: standard output was closed; controller %d: %s\n", w->setup().index,
+                r.outcome == FlashWorker::Outcome::completed     ? "completed"
+                : r.outcome == FlashWorker::Outcome::interrupted ? "interrupted"
+                                                                 : ("failed: " + r.reason).c_str());
+        }
+        err.write (text);
+    }
+    if (outDone)
+        err.drain (anotherSignal, deadline);
 }
 
 bool FlashSession::checkFile()
@@ -116,7 +171,8 @@ std::vector<BridgeLibrary::Controller> FlashSession::waitForControllers()
     auto found = bridge.controllers();
 
     if (found.empty() && options.waitSeconds > 0 && !options.json)
-        std::fprintf (stderr, "Waiting up to %d s for a KLV-R4 to be plugged in...\n", options.waitSeconds);
+        err.write (CommandLine::format ("Waiting up to %d s for a KLV-R4 to be plugged in...\n",
+                                        options.waitSeconds));
 
     while (found.empty() && !interrupted && std::chrono::steady_clock::now() < deadline)
     {
@@ -128,10 +184,19 @@ std::vector<BridgeLibrary::Controller> FlashSession::waitForControllers()
 
 bool FlashSession::ask (const std::string& question, std::string& answer)
 {
-    std::fprintf (stderr, "%s", question.c_str());
-    std::fflush (stderr);
-    char line[64] = {};
+    // A stop from here on ends klvupd, as fgets cannot be woken: whichever of
+    // this thread and the stop sees the other's flag leaves.
     asking = true;
+    if (interrupted)
+        leaveUnasked();
+
+    // The list comes before the question, and the question before the answer:
+    // the two streams are written by threads of their own.
+    const auto stopped = [this] { return interrupted.load(); };
+    out.drain (stopped);
+    err.write (question);
+    err.drain (stopped);
+    char line[64] = {};
     const bool got = std::fgets (line, sizeof (line), stdin) != nullptr;
     asking = false;
     answer = juce::String (line).trim().toStdString();
@@ -153,26 +218,52 @@ int FlashSession::choose (int count, std::vector<int>& chosen)
                                                  " controllers are connected: choose one with --device N, "
                                                  "or update them all with --all");
 
+    if (options.yes || !chosen.empty())
+        return CommandLine::exitOk;
+
+    std::string answer;
+    if (!ask ("Which controller do you want to update to " + FlashView::versionText (check.version) +
+                  " (1 to " + std::to_string (count) + ")? ",
+              answer))
+        return fail (CommandLine::exitError, "no answer: nothing was sent");
+    int n = 0;
+    if (!CommandLine::parseNumber (answer, n) || n < 1 || n > count)
+        return fail (CommandLine::exitError,
+                     "'" + CommandLine::printable (answer) + "' is not a controller of the list");
+    chosen = {n};
+    return CommandLine::exitOk;
+}
+
+void FlashSession::leaveUpToDate (const std::vector<BridgeLibrary::Controller>& found,
+                                  std::vector<int>& chosen)
+{
+    std::vector<int> toUpdate;
+    for (const int index : chosen)
+    {
+        const auto& c = found[(size_t) index - 1];
+        // A version the bridge only guessed says nothing about this controller.
+        const bool versionKnown = c.versionExact && c.version > 0;
+        const bool refused = versionKnown && ((c.version > check.version && !options.allowOlder) ||
+                                              (c.version == check.version && !options.allowReinstall));
+        if (refused)
+            view->upToDate (index, c, check.version);
+        else
+            toUpdate.push_back (index);
+    }
+    chosen = toUpdate;
+}
+
+int FlashSession::confirm (const std::vector<int>& chosen)
+{
     if (options.yes)
         return CommandLine::exitOk;
 
-    const auto to = FlashView::versionText (check.version);
-    std::string answer;
-    if (chosen.empty())
-    {
-        if (!ask ("Which controller do you want to update to " + to + " (1 to " + std::to_string (count) +
-                      ")? ",
-                  answer))
-            return fail (CommandLine::exitError, "no answer: nothing was sent");
-        int n = 0;
-        if (!CommandLine::parseNumber (answer, n) || n < 1 || n > count)
-            return fail (CommandLine::exitError, "'" + answer + "' is not a controller of the list");
-        chosen = {n};
-    }
-
-    const auto what = chosen.size() > 1 ? "all " + std::to_string (chosen.size()) + " controllers"
+    const auto what = chosen.size() > 1 ? std::to_string (chosen.size()) + " controllers"
                                         : "controller " + std::to_string (chosen[0]);
-    if (!ask ("Update " + what + " to " + to + "? Do not unplug during the update. [y/N] ", answer) ||
+    std::string answer;
+    if (!ask ("Update " + what + " to " + FlashView::versionText (check.version) +
+                  "? Do not unplug during the update. [y/N] ",
+              answer) ||
         (answer != "y" && answer != "Y" && answer != "yes"))
         return fail (CommandLine::exitError, "not confirmed: nothing was sent");
     return CommandLine::exitOk;
@@ -196,6 +287,7 @@ int FlashSession::transfer (const std::vector<BridgeLibrary::Controller>& found,
         workers.push_back (std::make_unique<FlashWorker> (setup, bridge, events, gate, known));
     }
 
+    workersReady = true;
     for (auto& w : workers)
     {
         w->startThread();
@@ -206,6 +298,8 @@ int FlashSession::transfer (const std::vector<BridgeLibrary::Controller>& found,
     for (size_t done = 0; done < workers.size();)
     {
         juce::Thread::sleep (redrawMs);
+        if (warnPending.exchange (false) && !interrupted)
+            view->confirmStop (workers, confirmSeconds);
         view->progress (workers);
         for (size_t i = 0; i < workers.size(); ++i)
             if (!told[i] && !workers[i]->isThreadRunning())
@@ -216,14 +310,35 @@ int FlashSession::transfer (const std::vector<BridgeLibrary::Controller>& found,
             }
     }
 
-    if (interrupted)
-        view->interrupted (workers);
-    view->summary (workers);
-
-    bool allCompleted = !interrupted;
+    // A stop after every transfer had ended changed nothing: the outcomes tell.
+    bool allCompleted = true;
     for (const auto& w : workers)
         allCompleted = allCompleted && w->result().outcome == FlashWorker::Outcome::completed;
+    if (interrupted && !allCompleted)
+        view->interrupted (workers);
+    view->summary (workers);
     return allCompleted ? CommandLine::exitOk : CommandLine::exitFailed;
+}
+
+void FlashSession::signalled (int signal)
+{
+    ++signalsSeen;
+
+    // Ctrl-C while firmware is written: a second one within a few seconds stops.
+    bool writing = false;
+    if (workersReady)
+        for (const auto& w : workers)
+            writing = writing || w->isWriting();
+    const double now = steadySeconds();
+    if (signal == SIGINT && writing && !interrupted && now >= confirmUntil)
+    {
+        confirmUntil = now + confirmSeconds;
+        warnPending = true;
+        return;
+    }
+
+    if (!interrupted)
+        stop();
 }
 
 void FlashSession::stop()
@@ -234,8 +349,11 @@ void FlashSession::stop()
     events.stop();
 
     if (asking)
-    {
-        std::fputs ("\nInterrupted: nothing was sent.\n", stderr);
-        std::_Exit (CommandLine::exitFailed);
-    }
+        leaveUnasked();
+}
+
+void FlashSession::leaveUnasked()
+{
+    std::fputs ("\nInterrupted: nothing was sent.\n", stderr);
+    std::_Exit (CommandLine::exitFailed);
 }

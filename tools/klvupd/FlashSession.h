@@ -1,13 +1,15 @@
 #pragma once
 
 #include "FlashView.h"
+#include "OutputChannel.h"
 #include "controller/updatefile/UpdateFileChecker.h"
 
 #include <juce_core/juce_core.h>
 
 // One run of klvupd flash, from the file check to the final table: owns
-// the bridge's event channel, the workers (one per controller) and the
-// view. Runs on the main thread; Ctrl-C is taken on the stop thread.
+// the bridge's event channel, the workers (one per controller), the two
+// output channels and the view. Runs on the main thread; the signals are
+// taken on the stop thread (signalled).
 class FlashSession
 {
 public:
@@ -15,10 +17,17 @@ public:
     {
         juce::File file;
         bool json = false, yes = false, all = false;
+        bool allowOlder = false, allowReinstall = false;
         int device = 0; // 1-based; 0 when not given
         int waitSeconds = 0;
         bool stdinIsTerminal = false, stdoutIsTerminal = false;
     };
+
+    // A first Ctrl-C while firmware is written only warns; a second one
+    // within this time stops.
+    static constexpr int confirmSeconds = 5;
+    // After a stop, how long the last words may wait for a reader that does not read.
+    static constexpr int lastWordsSeconds = 2;
 
     explicit FlashSession (const Options&);
     ~FlashSession();
@@ -26,17 +35,26 @@ public:
     int run(); // the exit status
 
 private:
+    int update();
     int fail (int status, const std::string& text);
     bool checkFile();
     bool openBridge();
     std::vector<BridgeLibrary::Controller> waitForControllers();
     // Which controllers (1-based, as listed) to update, asked when need be.
     int choose (int count, std::vector<int>& chosen);
+    // Takes out the controllers whose firmware is already the file's or newer.
+    void leaveUpToDate (const std::vector<BridgeLibrary::Controller>& found, std::vector<int>& chosen);
+    int confirm (const std::vector<int>& chosen);
     bool ask (const std::string& question, std::string& answer);
     int transfer (const std::vector<BridgeLibrary::Controller>& found, const std::vector<int>& chosen);
+    void finishOutput();
+    void signalled (int signal);
     void stop();
+    // A stop at a question: nothing was sent; ends the process.
+    [[noreturn]] static void leaveUnasked();
 
     const Options options;
+    OutputChannel out, err;
     UpdateFileCheck check;
     BridgeLibrary bridge;
     BridgeEvents events;
@@ -45,7 +63,9 @@ private:
     std::unique_ptr<FlashView> view;
     FlashView::Workers workers;
     bool bridgeStarted = false;
-    std::atomic<bool> asking{false}, interrupted{false};
+    std::atomic<bool> asking{false}, interrupted{false}, workersReady{false}, warnPending{false};
+    std::atomic<int> signalsSeen{0};
+    std::atomic<double> confirmUntil{0.0}; // seconds on the steady clock
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FlashSession)
 };

@@ -37,7 +37,9 @@ void FlashWorker::run()
 {
     startedAt = now();
     FirmwareTransfer transfer (link, config.updateFile, config.fileVersion, config.totalDataSize, sections);
+    writing = true;
     const auto result = transfer.run();
+    writing = false;
     outcome.seconds = secondsSoFar();
 
     if (!link.skippedSections().empty())

@@ -48,6 +48,8 @@ public:
     int64_t totalBytes() const { return total; }
     double secondsSoFar() const;
     bool isRestarting() const { return restarting; }
+    // Firmware is on its way: a stop now leaves the controller mid-update.
+    bool isWriting() const { return writing; }
 
     // Valid once the thread has ended.
     const Result& result() const { return outcome; }
@@ -65,7 +67,7 @@ private:
     ControllerLink link;
     int64_t total = 0;
     std::atomic<double> startedAt{0.0};
-    std::atomic<bool> restarting{false};
+    std::atomic<bool> restarting{false}, writing{false};
     Result outcome;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FlashWorker)

@@ -9,7 +9,7 @@ namespace fmt = UpdateFileFormat;
 namespace
 {
 const char* const help =
-    "Usage: klvupd inspect [--json] FILE\n"
+    "Usage: klvupd inspect [--json] [--] FILE\n"
     "\n"
     "Checks FILE as the update program does and prints the firmware version\n"
     "(as the program shows it, e.g. 1.02), whether the program accepts the file,\n"
@@ -63,7 +63,9 @@ void printJson (const UpdateFileCheck& check, bool usable, const std::string& er
 
 void printText (const juce::File& file, const UpdateFileCheck& check, bool usable, const std::string& error)
 {
-    std::printf ("File:     %s (%lld bytes)\n", file.getFullPathName().toRawUTF8(),
+    // A file name may hold anything but "/" and NUL, escape sequences too.
+    std::printf ("File:     %s (%lld bytes)\n",
+                 CommandLine::printable (file.getFullPathName().toStdString()).c_str(),
                  (long long) file.getSize());
 
     // The reader leaves -1 when it never reached the version bytes.
@@ -76,7 +78,7 @@ void printText (const juce::File& file, const UpdateFileCheck& check, bool usabl
 
     std::printf ("Valid:    %s\n", usable ? "yes" : "no");
     if (!usable)
-        std::printf ("Error:    %s\n", error.c_str());
+        std::printf ("Error:    %s\n", CommandLine::printable (error).c_str());
 
     std::printf ("Total:    %d bytes\n", usable ? check.total : 0);
     std::printf ("\nSection  Send  Length    Checksum  Data at\n");
@@ -101,6 +103,7 @@ namespace InspectCommand
 {
 int run (juce::ArgumentList arguments)
 {
+    const auto operands = CommandLine::takeOperandsAfterDoubleDash (arguments, "");
     if (CommandLine::containsOption (arguments, "--help|-h"))
     {
         std::fputs (help, stdout);
@@ -115,19 +118,15 @@ int run (juce::ArgumentList arguments)
     for (const auto& arg : arguments.arguments)
     {
         if (arg.isOption() && arg.text.length() > 1) // "-" alone is a file name
-        {
-            std::fprintf (stderr, "klvupd inspect: unknown option '%s'\n\n%s", arg.text.toRawUTF8(), help);
-            return CommandLine::exitError;
-        }
+            return CommandLine::usageError (
+                "klvupd inspect", "unknown option '" + CommandLine::printable (arg.text.toStdString()) + "'");
         files.add (arg.text);
     }
+    files.addArray (operands);
 
     if (files.size() != 1)
-    {
-        std::fprintf (stderr, "klvupd inspect: %s\n\n%s",
-                      files.isEmpty() ? "no FILE given" : "give one FILE only", help);
-        return CommandLine::exitError;
-    }
+        return CommandLine::usageError ("klvupd inspect",
+                                        files.isEmpty() ? "no FILE given" : "give one FILE only");
 
     const auto file = CommandLine::fileFromArgument (files[0].toStdString());
     const auto check = readUpdateFile (file);
@@ -138,7 +137,7 @@ int run (juce::ArgumentList arguments)
     {
         if (json)
             printJson (check, false, error);
-        std::fprintf (stderr, "klvupd inspect: %s\n", error.c_str());
+        std::fprintf (stderr, "klvupd inspect: %s\n", CommandLine::printable (error).c_str());
         return CommandLine::exitError;
     }
 

@@ -1,6 +1,11 @@
 #include "JsonView.h"
 
+#include "CommandLine.h"
+
+#include <charconv>
 #include <cstdio>
+
+JsonView::JsonView (OutputChannel& o, OutputChannel& e) : out (o), err (e) {}
 
 juce::DynamicObject::Ptr JsonView::event (const char* name, const FlashWorker* worker)
 {
@@ -14,11 +19,30 @@ juce::DynamicObject::Ptr JsonView::event (const char* name, const FlashWorker* w
     return o;
 }
 
-void JsonView::print (const juce::DynamicObject::Ptr& o)
+std::string JsonView::line (const juce::DynamicObject::Ptr& o)
 {
-    const auto line = juce::JSON::toString (juce::var (o.get()), true) + "\n";
-    std::fputs (line.toRawUTF8(), stdout);
-    std::fflush (stdout);
+    std::string text = "{";
+    for (const auto& p : o->getProperties())
+    {
+        text += (text.size() > 1 ? ", " : "") + juce::JSON::toString (p.name.toString()).toStdString() + ": ";
+        if (p.value.isDouble())
+        {
+            // The shortest text that reads back as the same double.
+            char number[32];
+            const auto end = std::to_chars (number, number + sizeof (number), (double) p.value).ptr;
+            text.append (number, end);
+        }
+        else
+        {
+            text += juce::JSON::toString (p.value, true).toStdString();
+        }
+    }
+    return text + "}";
+}
+
+void JsonView::print (const juce::DynamicObject::Ptr& o, int key)
+{
+    out.write (line (o) + "\n", key);
 }
 
 void JsonView::found (const std::vector<BridgeLibrary::Controller>& controllers, int fileVersion)
@@ -36,6 +60,34 @@ void JsonView::found (const std::vector<BridgeLibrary::Controller>& controllers,
             o->setProperty ("path", juce::String (c.path));
         print (o);
     }
+}
+
+void JsonView::upToDate (int index, const BridgeLibrary::Controller& c, int fileVersion)
+{
+    const bool same = c.version == fileVersion;
+    auto o = event ("upToDate", nullptr);
+    o->setProperty ("controller", index);
+    o->setProperty ("device", c.number);
+    o->setProperty ("version", c.version);
+    o->setProperty ("fileVersion", fileVersion);
+    o->setProperty ("reason", same ? "same" : "newer");
+    o->setProperty ("allowWith", same ? "--allow-reinstall" : "--allow-older");
+    print (o);
+    err.write (
+        CommandLine::format ("klvupd flash: controller %d is already up to date (firmware %s, file %s); "
+                             "give %s to write it anyway.\n",
+                             index, versionText (c.version).c_str(), versionText (fileVersion).c_str(),
+                             same ? "--allow-reinstall" : "--allow-older"));
+}
+
+void JsonView::confirmStop (const Workers& workers, int seconds)
+{
+    const auto which = writingNow (workers);
+    const bool several = which.find (' ') != std::string::npos;
+    err.write (CommandLine::format ("klvupd flash: stopping now would leave controller%s %s mid-update, with "
+                                    "incomplete firmware that needs this update again. Press Ctrl-C (SIGINT) "
+                                    "again within %d seconds to stop anyway; otherwise the update goes on.\n",
+                                    several ? "s" : "", which.c_str(), seconds));
 }
 
 void JsonView::started (const FlashWorker& w)
@@ -69,7 +121,7 @@ void JsonView::progress (const Workers& workers)
         o->setProperty ("bytesPerSecond", juce::roundToInt (rate));
         if (rate > 0.0)
             o->setProperty ("secondsLeft", juce::roundToInt ((double) (w->totalBytes() - bytes) / rate));
-        print (o);
+        print (o, index); // the latest replaces one the reader has not taken yet
     }
 }
 
@@ -108,8 +160,8 @@ void JsonView::interrupted (const Workers& workers)
 
         // For the person watching the script: what to do now.
         if (w->progress().started)
-            std::fprintf (stderr,
-                          "klvupd flash: controller %d was left mid-update (%s): run the update again.\n",
-                          w->setup().index, w->progress().position().c_str());
+            err.write (CommandLine::format (
+                "klvupd flash: controller %d was left mid-update (%s): run the update again.\n",
+                w->setup().index, w->progress().position().c_str()));
     }
 }

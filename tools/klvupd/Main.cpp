@@ -15,17 +15,25 @@
 namespace
 {
 const char* const usage = "Usage:\n"
-                          "  klvupd inspect [--json] FILE\n"
+                          "  klvupd inspect [--json] [--] FILE\n"
                           "  klvupd build -o FILE --version NNN [--section N:MARK:PATH]...\n"
                           "  klvupd devices\n"
-                          "  klvupd flash [--all | --device N] [--wait SECONDS] [--yes] [--json] FILE\n"
+                          "  klvupd flash [--all | --device N] [--wait SECONDS] [--yes] [--json]\n"
+                          "               [--allow-older] [--allow-reinstall] [--] FILE\n"
                           "  klvupd --version\n"
                           "  klvupd COMMAND --help\n"
                           "\n"
                           "Inspects or builds a KLV-R4 update file (KLV-R4_UP.upd), lists the HID\n"
                           "devices the device bridge beside klvupd sees, or updates KLV-R4 controllers.\n"
-                          "Exit codes: 0 valid / written, 1 invalid update file, 2 usage error,\n"
-                          "unreadable file or refusal to write.\n";
+                          "\n"
+                          "Exit codes:\n"
+                          "  inspect  0 valid, 1 invalid update file, 2 usage error or unreadable file\n"
+                          "  build    0 written, 2 usage error or refusal (nothing written)\n"
+                          "  devices  0 listed, 2 usage error or no device bridge\n"
+                          "  flash    0 every chosen controller completed or was already up to date,\n"
+                          "           1 an update failed or was interrupted, 2 usage error, bad update\n"
+                          "           file or refusal, 3 no controller found\n"
+                          "  any command: 0 for --help and --version, 2 for an unknown command\n";
 } // namespace
 
 int main (int argc, char** argv)
@@ -33,10 +41,7 @@ int main (int argc, char** argv)
     auto arguments = CommandLine::argumentsOf (argc, argv);
 
     if (arguments.size() == 0)
-    {
-        std::fputs (usage, stderr);
-        return CommandLine::exitError;
-    }
+        return CommandLine::usageError ("klvupd", "no command given");
 
     const auto command = arguments[0];
     arguments.arguments.remove (0);
@@ -67,6 +72,6 @@ int main (int argc, char** argv)
         return FlashCommand::run (arguments);
 #endif
 
-    std::fprintf (stderr, "klvupd: unknown command '%s'\n\n%s", command.text.toRawUTF8(), usage);
-    return CommandLine::exitError;
+    return CommandLine::usageError ("klvupd", "unknown command '" +
+                                                  CommandLine::printable (command.text.toStdString()) + "'");
 }

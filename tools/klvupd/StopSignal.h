@@ -2,11 +2,16 @@
 
 #include <functional>
 
-// Ctrl-C and SIGTERM for klvupd flash: taken off every thread and waited
-// for on one thread of their own, which runs onStop (once) outside any
-// signal handler, so it may lock and print.
+// Ctrl-C, SIGTERM and SIGHUP (a closed terminal or ssh session) for klvupd
+// flash: taken off every thread and waited for on one thread of their own,
+// which runs onSignal for each one outside any signal handler, so it may
+// lock and print. SIGPIPE is ignored: a closed output is a write error.
 namespace StopSignal
 {
 // Call before any other thread starts: threads inherit the blocked signals.
-void watch (std::function<void (int signal)> onStop);
+void watch (std::function<void (int signal)> onSignal);
+
+// No more calls of onSignal once this has returned (it waits for one under
+// way); the signals stay taken.
+void release();
 } // namespace StopSignal

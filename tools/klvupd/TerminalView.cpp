@@ -1,10 +1,16 @@
 #include "TerminalView.h"
 
+#include "CommandLine.h"
+
 #include <cstdio>
+#include <sys/ioctl.h>
 
 namespace
 {
-constexpr int barWidth = 24;
+constexpr int barWidth = 24, minBarWidth = 10;
+constexpr int redrawKey = 0; // a redraw not yet written gives way to the next
+
+using CommandLine::format;
 
 std::string kilobytes (int64_t bytes)
 {
@@ -45,128 +51,195 @@ std::string outcomeText (const FlashWorker::Result& r)
 
 std::string FlashView::versionText (int version)
 {
-    char text[32];
-    std::snprintf (text, sizeof (text), "%d.%02d", version / 100, version % 100);
+    return CommandLine::versionText (version);
+}
+
+std::string FlashView::writingNow (const Workers& workers)
+{
+    std::vector<std::string> numbers;
+    for (const auto& w : workers)
+        if (w->isWriting())
+            numbers.push_back (std::to_string (w->setup().index));
+
+    std::string text;
+    for (size_t i = 0; i < numbers.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == numbers.size() ? " and " : ", ") + numbers[i];
     return text;
 }
 
-TerminalView::TerminalView (bool drawBars) : bars (drawBars) {}
+TerminalView::TerminalView (OutputChannel& o, int t) : out (o), terminal (t) {}
+
+void TerminalView::say (const std::string& text)
+{
+    out.write (text);
+}
+
+std::string TerminalView::cut (const std::string& line, int width)
+{
+    if (width <= 0)
+        return line;
+    int shown = 0;
+    for (size_t i = 0; i < line.size(); ++i)
+        if (((unsigned char) line[i] >> 6) != 0x2 && ++shown > width)
+            return line.substr (0, i);
+    return line;
+}
+
+int TerminalView::columns() const
+{
+    winsize size{};
+    if (terminal < 0 || ::ioctl (terminal, TIOCGWINSZ, &size) != 0 || size.ws_col == 0)
+        return 0;
+    // One column short of the edge: a character in the last column leaves
+    // some terminals waiting to wrap.
+    return std::max (1, (int) size.ws_col - 1);
+}
 
 void TerminalView::found (const std::vector<BridgeLibrary::Controller>& controllers, int fileVersion)
 {
-    std::printf ("Update file: version %s\n", versionText (fileVersion).c_str());
+    std::string text = "Update file: version " + versionText (fileVersion) + "\n";
     bool someInexact = false;
     int index = 0;
     for (const auto& c : controllers)
     {
-        std::printf ("  %d  KLV-R4  firmware %-6s  %s\n", ++index,
-                     versionCell (c.version, c.versionExact).c_str(),
-                     c.path.empty() ? ("device " + std::to_string (c.number)).c_str() : c.path.c_str());
+        const auto line =
+            format ("  %d  KLV-R4  firmware %-6s  %s", ++index,
+                    versionCell (c.version, c.versionExact).c_str(), CommandLine::printable (c.path).c_str());
+        text += juce::String (line).trimEnd().toStdString() + "\n";
         someInexact = someInexact || !c.versionExact;
     }
     if (someInexact)
-        std::printf ("  * the bridge tells one firmware version for all KLV-R4s: the first one's\n");
-    std::fflush (stdout);
+        text += "  * the bridge tells one firmware version for all KLV-R4s: the first one's\n";
+    say (text);
+}
+
+void TerminalView::upToDate (int index, const BridgeLibrary::Controller& c, int fileVersion)
+{
+    const bool same = c.version == fileVersion;
+    say (format ("Controller %d is already up to date: its firmware %s is %s the file's %s.\n"
+                 "It was left as it is; give %s to write the file's firmware anyway.\n",
+                 index, versionText (c.version).c_str(), same ? "the same as" : "newer than",
+                 versionText (fileVersion).c_str(), same ? "--allow-reinstall" : "--allow-older"));
 }
 
 void TerminalView::started (const FlashWorker& w)
 {
-    if (!bars)
-        std::printf ("controller %d: updating from %s to %s\n", w.setup().index,
+    if (terminal < 0)
+        say (format ("controller %d: updating from %s to %s\n", w.setup().index,
                      versionText (w.setup().controller.version).c_str(),
-                     versionText (w.setup().fileVersion).c_str());
-    std::fflush (stdout);
+                     versionText (w.setup().fileVersion).c_str()));
 }
 
-std::string TerminalView::bar (const FlashWorker& w) const
+std::string TerminalView::bar (const FlashWorker& w, int width)
 {
     const auto& p = w.progress();
     const int percent = juce::jlimit (0, 100, p.percent.load());
-    const int filled = percent * barWidth / 100;
-    std::string line = std::to_string (w.setup().index) + " [" + std::string ((size_t) filled, '#') +
-                       std::string ((size_t) (barWidth - filled), '-') + "] ";
-
-    char figures[160];
     const auto bytes = p.bytesSent.load();
     const double seconds = w.secondsSoFar();
     const double rate = seconds > 0.0 ? (double) bytes / seconds : 0.0;
-    std::snprintf (figures, sizeof (figures), "%3d %%  %s of %s  %.1f kB/s  %s left", percent,
-                   kilobytes (bytes).c_str(), kilobytes (w.totalBytes()).c_str(), rate / 1000.0,
-                   rate > 0.0 ? minutes ((double) (w.totalBytes() - bytes) / rate).c_str() : "-:--");
-    line += figures;
+    const auto left = rate > 0.0 ? minutes ((double) (w.totalBytes() - bytes) / rate) : std::string ("-:--");
+
+    // A narrow terminal gets the percentage and the time left beside the bar.
+    auto figures = format ("%3d %%  %s of %s  %.1f kB/s  %s left", percent, kilobytes (bytes).c_str(),
+                           kilobytes (w.totalBytes()).c_str(), rate / 1000.0, left.c_str());
+    const auto prefix = std::to_string (w.setup().index) + " [";
+    const auto room = [&] { return width - (int) (prefix.size() + 2 + figures.size()); };
+    if (width > 0 && room() < barWidth)
+        figures = format ("%3d %%  %s left", percent, left.c_str());
+    const int cells = width > 0 ? juce::jlimit (minBarWidth, barWidth, room()) : barWidth;
+
+    const int filled = percent * cells / 100;
+    auto line = prefix + std::string ((size_t) filled, '#') + std::string ((size_t) (cells - filled), '-') +
+                "] " + figures;
     if (w.isRestarting())
         line += "  restarting";
-    return line;
+    return cut (line, width);
 }
 
 void TerminalView::progress (const Workers& workers)
 {
-    if (!bars)
+    if (terminal < 0)
         return;
 
-    // Back to the first bar, then every bar again, each line cleared.
+    // Back to the first bar and clear below (lines a narrower window wrapped),
+    // then every bar again.
+    std::string text;
     if (linesDrawn > 0)
-        std::printf ("\x1b[%dA", linesDrawn);
+        text = format ("\x1b[%dA\r\x1b[J", linesDrawn);
+    const int width = columns();
     for (const auto& w : workers)
     {
         std::string line;
         if (w->isThreadRunning() || !w->progress().started)
-            line = bar (*w);
+            line = bar (*w, width);
         else
             line = std::to_string (w->setup().index) + " " + outcomeText (w->result());
-        std::printf ("\r\x1b[K%s\n", line.c_str());
+        text += "\r\x1b[K" + cut (line, width) + "\n";
     }
+    // The first drawing moves no cursor: only later ones may replace each other.
+    out.write (text, linesDrawn > 0 ? redrawKey : -1);
     linesDrawn = (int) workers.size();
-    std::fflush (stdout);
 }
 
 void TerminalView::finished (const FlashWorker& w)
 {
-    if (bars)
+    if (terminal >= 0)
         return; // the bar's line says it
     const auto& r = w.result();
     if (r.outcome == FlashWorker::Outcome::interrupted)
         return;
-    std::printf ("controller %d: %s (%.1f s)\n", w.setup().index, outcomeText (r).c_str(), r.seconds);
-    std::fflush (stdout);
+    say (format ("controller %d: %s (%.1f s)\n", w.setup().index, outcomeText (r).c_str(), r.seconds));
+}
+
+void TerminalView::confirmStop (const Workers& workers, int seconds)
+{
+    // One line per thought, never broken mid-sentence: the terminal wraps them.
+    const auto which = writingNow (workers);
+    const bool several = which.find (' ') != std::string::npos;
+    say (format ("\nStopping now would leave controller%s %s mid-update: %s firmware would be incomplete, "
+                 "and %s would need this update again.\n"
+                 "Press Ctrl-C again within %d seconds to stop anyway; otherwise the update goes on.\n",
+                 several ? "s" : "", which.c_str(), several ? "their" : "its", several ? "they" : "it",
+                 seconds));
+    linesDrawn = 0; // the bars start again below the message
 }
 
 void TerminalView::interrupted (const Workers& workers)
 {
-    std::printf ("\nInterrupted: nothing more was sent to the controllers.\n");
+    std::string text = "\nInterrupted: nothing more was sent to the controllers.\n";
     for (const auto& w : workers)
     {
         if (w->result().outcome != FlashWorker::Outcome::interrupted || !w->progress().started)
             continue;
-        std::printf (
-            "Controller %d was left mid-update (%s). Its firmware is incomplete: keep it plugged in\n"
-            "and run the update again (klvupd flash with the same file); it starts from the beginning.\n",
-            w->setup().index, w->progress().position().c_str());
+        text += format ("Controller %d was left mid-update (%s).\n"
+                        "Its firmware is incomplete: keep it plugged in and run the update again "
+                        "(klvupd flash with the same file); it starts from the beginning.\n",
+                        w->setup().index, w->progress().position().c_str());
     }
-    std::fflush (stdout);
+    say (text);
 }
 
 void TerminalView::summary (const Workers& workers)
 {
-    std::printf ("\n%-10s  %-7s  %-7s  %-8s  %s\n", "CONTROLLER", "BEFORE", "AFTER", "TIME", "OUTCOME");
+    std::string text =
+        format ("\n%-10s  %-7s  %-7s  %-8s  %s\n", "CONTROLLER", "BEFORE", "AFTER", "TIME", "OUTCOME");
     bool someInexact = false;
     for (const auto& w : workers)
     {
         const auto& r = w->result();
         const auto& c = w->setup().controller;
-        char time[32];
-        std::snprintf (time, sizeof (time), "%.1f s", r.seconds);
-        std::printf ("%-10d  %-7s  %-7s  %-8s  %s\n", w->setup().index,
-                     versionCell (c.version, c.versionExact).c_str(),
-                     versionCell (r.versionAfter, r.versionAfterExact).c_str(), time,
-                     outcomeText (r).c_str());
+        const auto time = format ("%.1f s", r.seconds);
+        text += format ("%-10d  %-7s  %-7s  %-8s  %s\n", w->setup().index,
+                        versionCell (c.version, c.versionExact).c_str(),
+                        versionCell (r.versionAfter, r.versionAfterExact).c_str(), time.c_str(),
+                        outcomeText (r).c_str());
         if (!r.note.empty())
-            std::printf ("%-10s  note: %s\n", "", r.note.c_str());
+            text += format ("%-10s  note: %s\n", "", r.note.c_str());
         someInexact = someInexact || !c.versionExact || !r.versionAfterExact;
     }
     if (someInexact)
-        std::printf (
-            "* the bridge tells one firmware version for all KLV-R4s, the first one's:\n"
-            "  the others' are assumed equal before (as the program would) and not known after (?)\n");
-    std::fflush (stdout);
+        text += "* the bridge tells one firmware version for all KLV-R4s, the first one's: the others' are "
+                "taken to be the same before the update, as the program would; a ? after it means the bridge "
+                "cannot tell.\n";
+    say (text);
 }

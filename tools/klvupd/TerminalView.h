@@ -4,23 +4,36 @@
 
 // klvupd flash for people: on a terminal, a progress bar per controller
 // (the controller's percentage, bytes sent, rate, time left) redrawn in
-// place; elsewhere, one line per started or finished controller. Ends with
-// a table of every controller's versions, outcome and time.
+// place and cut to the terminal's width, which is read again at every
+// redraw so that it follows a resized window; elsewhere, one line per
+// started or finished controller. Ends with a table of every controller's
+// versions, outcome and time.
 class TerminalView : public FlashView
 {
 public:
-    explicit TerminalView (bool drawBars);
+    // terminal: the descriptor of the terminal that out writes to, or -1.
+    TerminalView (OutputChannel& out, int terminal);
 
     void found (const std::vector<BridgeLibrary::Controller>&, int fileVersion) override;
+    void upToDate (int index, const BridgeLibrary::Controller&, int fileVersion) override;
     void started (const FlashWorker&) override;
     void progress (const Workers&) override;
     void finished (const FlashWorker&) override;
+    void confirmStop (const Workers&, int seconds) override;
     void interrupted (const Workers&) override;
     void summary (const Workers&) override;
 
-private:
-    std::string bar (const FlashWorker&) const;
+    // line cut to columns (0: not cut), never in the middle of a UTF-8 character.
+    static std::string cut (const std::string& line, int columns);
 
-    const bool bars;
+private:
+    // One controller's bar for a terminal of width columns (0: unknown).
+    static std::string bar (const FlashWorker&, int width);
+    int columns() const;
+    void say (const std::string&);
+
+    OutputChannel& out;
+    const int terminal;
     int linesDrawn = 0;
+    bool firstRedraw = true;
 };

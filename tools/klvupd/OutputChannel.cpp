@@ -1,0 +1,130 @@
+#include "OutputChannel.h"
+
+#include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <deque>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
+
+struct OutputChannel::State
+{
+    struct Item
+    {
+        std::string text;
+        int key;
+    };
+
+    const int fd;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<Item> queue;
+    bool writing = false, closing = false;
+    std::atomic<bool> gone{false};
+
+    explicit State (int f) : fd (f) {}
+
+    // Runs on the writer thread until the channel closes or the stream is gone.
+    void run()
+    {
+        std::unique_lock<std::mutex> l (lock);
+        for (;;)
+        {
+            changed.wait (l, [this] { return closing || !queue.empty(); });
+            if (queue.empty())
+                return;
+
+            std::string batch;
+            for (auto& item : queue)
+                batch += item.text;
+            queue.clear();
+            writing = true;
+
+            l.unlock();
+            const bool written = writeAll (batch);
+            l.lock();
+
+            writing = false;
+            if (!written)
+            {
+                gone = true;
+                queue.clear();
+            }
+            changed.notify_all();
+            if (!written)
+                return;
+        }
+    }
+
+    bool writeAll (const std::string& text) const
+    {
+        for (size_t done = 0; done < text.size();)
+        {
+            const auto n = ::write (fd, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false; // EPIPE, EIO (a hung-up terminal), a full disk...
+            done += (size_t) n;
+        }
+        return true;
+    }
+};
+
+OutputChannel::OutputChannel (int fileDescriptor) : state (std::make_shared<State> (fileDescriptor))
+{
+    // The writer takes no signal: they are for the thread that waits for them.
+    sigset_t all, previous;
+    sigfillset (&all);
+    pthread_sigmask (SIG_SETMASK, &all, &previous);
+    std::thread ([s = state] { s->run(); }).detach();
+    pthread_sigmask (SIG_SETMASK, &previous, nullptr);
+}
+
+OutputChannel::~OutputChannel()
+{
+    std::lock_guard<std::mutex> l (state->lock);
+    state->closing = true;
+    state->changed.notify_all();
+}
+
+void OutputChannel::write (std::string text, int key)
+{
+    std::lock_guard<std::mutex> l (state->lock);
+    if (state->gone)
+        return;
+
+    if (key >= 0)
+    {
+        for (auto it = state->queue.rbegin(); it != state->queue.rend() && it->key >= 0; ++it)
+            if (it->key == key)
+            {
+                it->text = std::move (text);
+                return;
+            }
+    }
+
+    state->queue.push_back ({std::move (text), key});
+    state->changed.notify_all();
+}
+
+bool OutputChannel::drain (const std::function<bool()>& giveUp,
+                           std::chrono::steady_clock::time_point deadline)
+{
+    std::unique_lock<std::mutex> l (state->lock);
+    for (;;)
+    {
+        if (state->gone || (state->queue.empty() && !state->writing))
+            return true;
+        if (giveUp() || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        state->changed.wait_for (l, std::chrono::milliseconds (50));
+    }
+}
+
+bool OutputChannel::isGone() const
+{
+    return state->gone;
+}
