@@ -9,6 +9,16 @@ KeyboardControl::KeyboardControl (juce::ComboBox& box, juce::Button& ok, juce::B
         c->setMouseClickGrabsKeyboardFocus (false);
         c->addKeyListener (this);
     }
+
+    // A click on the box's text would hand the focus on to the box itself:
+    // the box takes the focus only once the keyboard is in use.
+    box.setWantsKeyboardFocus (false);
+}
+
+void KeyboardControl::useKeyboard()
+{
+    keyboardInUse = true;
+    languageBox.setWantsKeyboardFocus (true);
 }
 
 KeyboardControl::~KeyboardControl()
@@ -76,7 +86,7 @@ void KeyboardControl::moveFocus (bool forwards)
     else
         next = it == controls.begin() ? controls.back() : *std::prev (it);
 
-    keyboardInUse = true;
+    useKeyboard();
     next->grabKeyboardFocus();
 }
 
@@ -98,7 +108,8 @@ bool KeyboardControl::keyPressed (const juce::KeyPress& key, juce::Component*)
         if (button == nullptr)
             return false;
         // The button's own click: it acts as on a mouse release.
-        keyboardInUse = keyboardInUse || focused != nullptr;
+        if (focused != nullptr)
+            useKeyboard();
         button->triggerClick();
         return true;
     }

@@ -35,6 +35,7 @@ private:
     juce::Component* focusedControl() const;
     juce::Component* defaultControl() const;
     void moveFocus (bool forwards);
+    void useKeyboard();
 
     juce::ComboBox& languageBox;
     juce::Button& cancel;

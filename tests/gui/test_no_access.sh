@@ -17,7 +17,6 @@ hint_ink()
 start_real KLV_EMU_DENIED=1
 click_at "$WIN" $RIGHT_BUTTON # OK
 wait_until 5 icon_visible "$WIN" || fail "no not-connected screen with a controller this user may not open"
-grep -q "permission denied" "$REAL_DIR/stderr" || fail "the bridge did not see the refused controller"
 ink_hint() { [ "$(hint_ink)" -gt 20 ]; }
 wait_until 5 ink_hint || fail "no line on why the attached controller cannot be used (ink $(hint_ink)/1000)"
 quit_with $RIGHT_BUTTON # Close

@@ -5,9 +5,10 @@
 set -u
 source "$(dirname "$0")/lib.sh"
 
-# A local client sends one byte every 0.9 s and never finishes its message.
+# A local client of the demo's instance socket sends one byte every 0.9 s
+# and never finishes its message.
 start_demo
-python3 - "$XDG_RUNTIME_DIR/KLVUpdateProgram.sock" << 'EOF_CLIENT' &
+python3 - "$XDG_RUNTIME_DIR/KLVUpdateProgramDemo.sock" << 'EOF_CLIENT' &
 import socket, sys, time
 s = socket.socket(socket.AF_UNIX)
 s.connect(sys.argv[1])

@@ -1,6 +1,8 @@
 #include "DevicesCommand.h"
 
+#include "AccessAdvice.h"
 #include "BridgeLibrary.h"
+#include "platform/ExecutableFolder.h"
 
 #include <cstdio>
 #include <string>
@@ -40,6 +42,10 @@ void printListed (const BridgeLibrary& bridge)
 
     if (usable == 0)
         std::printf ("No KLV-R4 the program can use.\n");
+    if (const auto advice = AccessAdvice::forBlockedController (
+            bridge, platform::executableFolder().getFullPathName().toStdString());
+        usable == 0 && !advice.empty())
+        std::printf ("%s\n", CommandLine::printable (advice).c_str());
 }
 
 // The maker's library tells less: the numbers, types and the version.

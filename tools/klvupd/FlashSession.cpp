@@ -1,10 +1,12 @@
 #include "FlashSession.h"
 
+#include "AccessAdvice.h"
 #include "CommandLine.h"
 #include "JsonView.h"
 #include "StopSignal.h"
 #include "TerminalView.h"
 #include "controller/updatefile/UpdateFileReader.h"
+#include "platform/ExecutableFolder.h"
 
 #include <csignal>
 #include <cstdio>
@@ -87,11 +89,19 @@ int FlashSession::update()
     if (interrupted)
         return fail (CommandLine::exitFailed, "interrupted before anything was sent");
     if (found.empty())
+    {
+        // A controller that is there but cannot be opened: why, and what to do.
+        if (const auto advice = AccessAdvice::forBlockedController (
+                bridge, platform::executableFolder().getFullPathName().toStdString());
+            !advice.empty())
+            return fail (CommandLine::exitNoController, advice);
+
         return fail (CommandLine::exitNoController,
                      std::string (notConnectedText) +
                          (options.waitSeconds > 0
                               ? " None was plugged in within " + std::to_string (options.waitSeconds) + " s."
                               : " Plug it in, or give --wait SECONDS."));
+    }
 
     view->found (found, check.version);
 

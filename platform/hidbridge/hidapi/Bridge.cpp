@@ -407,11 +407,6 @@ void Bridge::tryOpen (Device& d)
         }
     }
 
-    if (result != d.access && result == Access::denied)
-        report (d, "cannot be opened: permission denied; " + os::accessAdvice());
-    if (result != d.access && result == Access::inUse)
-        report (d, "is in use by another program; the update can start once that program lets it go");
-
     std::lock_guard<std::mutex> l (lock);
     d.access = result;
 }
@@ -487,10 +482,5 @@ void Bridge::post (int message, WPARAM wParam)
     }
     if (w != nullptr)
         PostMessageA (w, (UINT) message, wParam, 0);
-}
-
-void Bridge::report (const Device& d, const std::string& text)
-{
-    std::fprintf (stderr, "hidbridge: a KLV-R4 was found at %s but %s\n", d.path.c_str(), text.c_str());
 }
 } // namespace hidbridge

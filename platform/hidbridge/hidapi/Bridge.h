@@ -106,7 +106,6 @@ private:
     void fail (Device& d);
     void close (Device& d);
     void post (int message, WPARAM wParam);
-    static void report (const Device& d, const std::string& text);
 
     std::mutex lock;
     std::condition_variable wake;

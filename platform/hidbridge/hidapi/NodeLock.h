@@ -48,8 +48,5 @@ namespace os
 
     // Whether the failed open just made was refused for lack of permission.
     bool permissionDenied();
-
-    // What a user does about a controller whose node they may not open.
-    std::string accessAdvice();
 } // namespace os
 } // namespace hidbridge

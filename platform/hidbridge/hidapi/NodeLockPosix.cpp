@@ -61,12 +61,5 @@ namespace os
     {
         return errno == EACCES || errno == EPERM;
     }
-
-    std::string accessAdvice()
-    {
-        return "install the access rule once: sudo cp 70-klv-r4.rules /etc/udev/rules.d/ && "
-               "sudo udevadm control --reload-rules && sudo udevadm trigger (the rule lies beside the "
-               "program; see docs/device.md)";
-    }
 } // namespace os
 } // namespace hidbridge

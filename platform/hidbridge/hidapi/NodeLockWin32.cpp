@@ -67,11 +67,5 @@ namespace os
     {
         return GetLastError() == ERROR_ACCESS_DENIED;
     }
-
-    std::string accessAdvice()
-    {
-        // No need to plug it in again: the bridge tries again at every poll.
-        return "close any other program that uses the controller";
-    }
 } // namespace os
 } // namespace hidbridge

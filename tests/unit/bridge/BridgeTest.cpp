@@ -4,6 +4,7 @@
 // with a KLV-R4 gets from it.
 #include "RealBridgeFixture.h"
 #include "platform/hidbridge/hidapi/NodeLock.h"
+#include "platform/hidbridge/hidbridge_devices.h"
 
 #include <memory>
 
@@ -125,7 +126,7 @@ TEST_F (RealBridge, AFailedEnumerationDoesNotLoseTheController)
     EXPECT_EQ (EmuControl::opens (path), 2) << "opened once, never again";
 }
 
-TEST_F (RealBridge, AControllerThatCannotBeOpenedIsNotConnectedAndSaysWhyOnce)
+TEST_F (RealBridge, AControllerThatCannotBeOpenedIsNotConnectedAndListedWithWhy)
 {
     struct Case
     {
@@ -152,22 +153,23 @@ TEST_F (RealBridge, AControllerThatCannotBeOpenedIsNotConnectedAndSaysWhyOnce)
             EmuControl::setDenied (path, true);
         }
 
+        // The program and klvupd say why, from the device list; the library
+        // itself prints nothing.
         ::testing::internal::CaptureStderr();
         HID_Start();
         EXPECT_TRUE (controllers().empty());
-        // A few polls more: still not connected, and said once only.
+        // A few polls more: still not connected.
         pumpUntil ([] { return false; }, 1200);
         EXPECT_TRUE (controllers().empty());
         EXPECT_FALSE (receivedArrival());
-        const auto said = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ (countLines (said, "\n"), 1u) << said;
-        EXPECT_EQ (countLines (said, "KLV-R4"), 1u) << said;
-        EXPECT_NE (said.find (c.said), std::string::npos) << said;
-        EXPECT_NE (said.find (path), std::string::npos) << said;
-        if (other == nullptr)
-        {
-            EXPECT_NE (said.find (hidbridge::os::accessAdvice()), std::string::npos) << said;
-        }
+        EXPECT_EQ (::testing::internal::GetCapturedStderr(), "");
+
+        HidbridgeDeviceInfo listed[4]{};
+        ASSERT_EQ (HIDBRIDGE_ListDevices (listed, 4), 1);
+        EXPECT_EQ (listed[0].usable, 0);
+        EXPECT_EQ (listed[0].number, -1);
+        EXPECT_STREQ (listed[0].problem, c.said);
+        EXPECT_EQ (std::string (listed[0].path), path);
 
         // Once the other process lets go, or the access rule is in, the
         // controller arrives without being plugged in again.
