@@ -14,6 +14,9 @@ public:
     MainWindow();
     ~MainWindow() override;
 
+    // An update runs: the program must not end now.
+    bool isUpdateRunning() const;
+
     // The frame width the controller's layout is designed around.
     static constexpr int designFrameWidth = 3;
 
