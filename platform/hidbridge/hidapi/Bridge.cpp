@@ -131,6 +131,8 @@ Bridge::DevicePtr Bridge::findWithInput (int number) const
 // a last report before it is joined).
 void Bridge::depart (const DevicePtr& d)
 {
+    if (d->type != controllerType)
+        return; // never read
     departed.push_back (d);
     if (departed.size() > maxDepartedDevices)
         departed.pop_front();
