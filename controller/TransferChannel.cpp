@@ -2,6 +2,11 @@
 
 #include "device/HidCtrl.h"
 
+namespace
+{
+constexpr int catchUpPollMs = 10; // how soon a quit ends the wait for the message thread
+}
+
 TransferChannel::TransferChannel (HidCtrl& d, juce::AsyncUpdater& w) : device (d), wake (w) {}
 
 // ---- Message thread -------------------------------------------------------
@@ -83,8 +88,33 @@ bool TransferChannel::waitForRequestApplied()
     return !quitting;
 }
 
+void TransferChannel::catchUpWithMessageThread()
+{
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+        return; // nothing of it can be waiting: it is here
+
+    auto reached = std::make_shared<juce::WaitableEvent>();
+    const juce::WeakReference<TransferChannel> self (this);
+    if (!juce::MessageManager::callAsync (
+            [self, reached]
+            {
+                // The library may hold input whose messages come after this one.
+                if (self != nullptr)
+                    self->device.dropQueuedInput();
+                reached->signal();
+            }))
+        return;
+    while (!quitting && !reached->wait (catchUpPollMs))
+    {
+    }
+}
+
 void TransferChannel::writeReport (const TransferProtocol::Report& report)
 {
+    // Input that came before this report (a repeated answer the bridge read
+    // together with the first) is dropped, wherever it is on its way: in the
+    // library, in the message queue, or here untaken.
+    catchUpWithMessageThread();
     {
         // Whatever came before this report (a repeated answer, one that came
         // too late) is not its answer. A device that came or went still ends

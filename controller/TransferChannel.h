@@ -17,11 +17,11 @@ class HidCtrl;
 // program quits.
 //
 // An answer is the controller's reply to the report the worker wrote last:
-// input that arrived before that write is dropped by it, and an answer that
-// has arrived stays the worker's to take even if the device goes right
-// after sending it (a controller restarting into its new firmware). A device
-// that came or went wakes the worker without an answer (code 0), once an
-// answer that came before it has been taken.
+// input announced to the message thread before that write is dropped by it,
+// and an answer that has arrived stays the worker's to take even if the
+// device goes right after sending it (a controller restarting into its new
+// firmware). A device that came or went wakes the worker without an answer
+// (code 0), once an answer that came before it has been taken.
 //
 // Threads: the TransferLink calls, requestState and waitForRequestApplied
 // come from the worker; everything else from the message thread. The answer
@@ -62,6 +62,11 @@ public:
     int controllerFirmwareVersion() override { return firmwareVersion; }
 
 private:
+    // Worker: returns once the message thread has handled what was posted to
+    // it before and dropped the input the device link holds (at once when
+    // quitting).
+    void catchUpWithMessageThread();
+
     HidCtrl& device;
     juce::AsyncUpdater& wake;
 
@@ -81,5 +86,6 @@ private:
     std::atomic<int> firmwareVersion{-1};
     std::atomic<bool> quitting{false};
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (TransferChannel)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TransferChannel)
 };

@@ -76,6 +76,20 @@ TEST_F (UpdateRun, CompletesWhenTheControllerRestartsTheMomentItAnswersDone)
     EXPECT_EQ (controller->getState(), UpdateState::Complete);
 }
 
+TEST_F (UpdateRun, CompletesWithAControllerThatSendsEveryAnswerTwice)
+{
+    // The copy arrives before the next report is written: it is never taken
+    // for that report's answer, so no section is skipped or cut short.
+    const auto recipe = defaultFile();
+    writeFile (recipe);
+    SimControl::setRepeatAnswers (true);
+    create();
+    startAndFinish();
+    EXPECT_EQ (controller->getState(), UpdateState::Complete);
+    expectControllerGotTheFile (recipe);
+    EXPECT_EQ (SimControl::outputReportCount(), reportCount (recipe, 3));
+}
+
 TEST_F (UpdateRun, TraceShowsTheReportsInOrder)
 {
     auto recipe = defaultFile();
