@@ -116,9 +116,7 @@ void TransferChannel::writeReport (const TransferProtocol::Report& report)
     // library, in the message queue, or here untaken.
     catchUpWithMessageThread();
     {
-        // Whatever came before this report (a repeated answer, one that came
-        // too late) is not its answer. A device that came or went still ends
-        // the next wait.
+        // A device that came or went still ends the next wait.
         const juce::ScopedLock sl (answerLock);
         answerUntaken = false;
         if (!deviceChanged)
