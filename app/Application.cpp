@@ -2,11 +2,14 @@
 
 #include "app/MainWindow.h"
 #include "platform/Foreground.h"
+#include "platform/InterruptSignal.h"
 #include "platform/SingleInstance.h"
 
 #if JUCE_WINDOWS
 # include "platform/win32/WineRepaint.h"
 #endif
+
+#include <cstdio>
 
 Application::Application (bool isDemo) : demo (isDemo) {}
 
@@ -38,6 +41,10 @@ void Application::initialise (const juce::String& commandLine)
 
     mainWindow = std::make_unique<MainWindow>();
 
+    // Ctrl+C in the terminal is a request to quit like any other from the
+    // system, not an end at once.
+    interruptSignal = std::make_unique<platform::InterruptSignal> ([this] { systemRequestedQuit(); });
+
 #if JUCE_WINDOWS
     platform::flushRepaintsUnderWine();
 #endif
@@ -45,9 +52,26 @@ void Application::initialise (const juce::String& commandLine)
 
 void Application::shutdown()
 {
+    interruptSignal = nullptr;
     // Nothing waits here for a client of the instance socket.
     singleInstance = nullptr;
     mainWindow = nullptr;
+}
+
+void Application::systemRequestedQuit()
+{
+    // Refused as the window refuses closing: a controller left in the middle
+    // of an update may not start again. The final screen's button ends the
+    // program once the update is done.
+    if (mainWindow != nullptr && mainWindow->isUpdateRunning())
+    {
+        std::fprintf (stderr,
+                      "%s: the firmware update is running and must not be interrupted; the program can be "
+                      "closed with its button when the update is done\n",
+                      getApplicationName().toRawUTF8());
+        return;
+    }
+    quit();
 }
 
 const juce::String Application::getApplicationName()

@@ -6,8 +6,9 @@ class MainWindow;
 
 namespace platform
 {
+class InterruptSignal;
 class SingleInstance;
-}
+} // namespace platform
 
 // The application object JUCE drives: a single instance, one main window.
 // Everything here runs on the message thread.
@@ -22,6 +23,7 @@ public:
 
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
+    void systemRequestedQuit() override;
 
     const juce::String getApplicationName() override;
     const juce::String getApplicationVersion() override;
@@ -35,6 +37,7 @@ public:
 private:
     const bool demo;
     std::unique_ptr<platform::SingleInstance> singleInstance;
+    std::unique_ptr<platform::InterruptSignal> interruptSignal;
     std::unique_ptr<MainWindow> mainWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Application)

@@ -32,6 +32,11 @@ MainWindow::MainWindow() : juce::ResizableWindow ("KLVUpdateProgram", true)
     centring = std::make_unique<WindowCentring> (*this);
 }
 
+bool MainWindow::isUpdateRunning() const
+{
+    return mainComponent != nullptr && mainComponent->isUpdateRunning();
+}
+
 MainWindow::~MainWindow()
 {
     removeKeyListener (&mainComponent->getKeyboardControl());

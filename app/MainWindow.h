@@ -16,6 +16,9 @@ public:
 
     void addToDesktop (int windowStyleFlags, void* nativeWindowToAttachTo = nullptr) override;
 
+    // An update runs: the program must not end now.
+    bool isUpdateRunning() const;
+
     // The frame width the controller's layout is designed around.
     static constexpr int designFrameWidth = 3;
 

@@ -73,6 +73,8 @@ public:
     juce::GlyphArrangement& getTextLayout() noexcept { return textLayout; }
     juce::String getScreenText();
     bool isFinalScreen() const noexcept;
+    // The transfer worker runs: the controller may be mid-update.
+    bool isUpdateRunning() const { return isThreadRunning(); }
 
     juce::ComboBox& getLanguageBox() noexcept { return *languageBox; }
     juce::ProgressBar& getProgressBar() noexcept { return *progressBar; }

@@ -2,12 +2,19 @@
 
 #include "device/HidCtrl.h"
 
+namespace
+{
+constexpr int catchUpPollMs = 10; // how soon a quit ends the wait for the message thread
+}
+
 TransferChannel::TransferChannel (HidCtrl& d, juce::AsyncUpdater& w) : device (d), wake (w) {}
 
 // ---- Message thread -------------------------------------------------------
 
 void TransferChannel::prepare()
 {
+    const juce::ScopedLock sl (answerLock);
+    answerUntaken = deviceChanged = false;
     answerEvent.reset();
 }
 
@@ -17,21 +24,22 @@ void TransferChannel::answerArrived (const uint8_t* data, int size, bool toWorke
     if (n == 0)
         return;
 
-    {
-        const juce::SpinLock::ScopedLockType sl (answerLock);
-        std::copy_n (data, n, answerBuffer);
-    }
-
+    const juce::ScopedLock sl (answerLock);
+    std::copy_n (data, n, answerBuffer);
     if (toWorker)
+    {
+        answerUntaken = true;
         answerEvent.signal();
+    }
 }
 
 void TransferChannel::wakeWithoutAnswer()
 {
-    {
-        const juce::SpinLock::ScopedLockType sl (answerLock);
+    const juce::ScopedLock sl (answerLock);
+    deviceChanged = true;
+    // An answer that came before the device went is still the answer.
+    if (!answerUntaken)
         std::fill (std::begin (answerBuffer), std::end (answerBuffer), uint8_t (0));
-    }
     answerEvent.signal();
 }
 
@@ -80,22 +88,75 @@ bool TransferChannel::waitForRequestApplied()
     return !quitting;
 }
 
+void TransferChannel::catchUpWithMessageThread()
+{
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+        return; // nothing of it can be waiting: it is here
+
+    auto reached = std::make_shared<juce::WaitableEvent>();
+    const juce::WeakReference<TransferChannel> self (this);
+    if (!juce::MessageManager::callAsync (
+            [self, reached]
+            {
+                // The library may hold input whose messages come after this one.
+                if (self != nullptr)
+                    self->device.dropQueuedInput();
+                reached->signal();
+            }))
+        return;
+    while (!quitting && !reached->wait (catchUpPollMs))
+    {
+    }
+}
+
 void TransferChannel::writeReport (const TransferProtocol::Report& report)
 {
+    // Input that came before this report (a repeated answer the bridge read
+    // together with the first) is dropped, wherever it is on its way: in the
+    // library, in the message queue, or here untaken.
+    catchUpWithMessageThread();
+    {
+        // A device that came or went still ends the next wait.
+        const juce::ScopedLock sl (answerLock);
+        answerUntaken = false;
+        if (!deviceChanged)
+            answerEvent.reset();
+    }
     device.write (report.data(), (int) report.size());
 }
 
 TransferLink::Wait TransferChannel::waitForAnswer (int timeoutMs, Answer& answer)
 {
-    if (!answerEvent.wait (timeoutMs))
-        return quitting ? Wait::stopping : Wait::timedOut;
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    for (;;)
+    {
+        const auto left =
+            timeoutMs < 0 ? -1 : juce::jmax (0, (int) (deadline - juce::Time::getMillisecondCounterHiRes()));
+        if (!answerEvent.wait (left))
+            return quitting ? Wait::stopping : Wait::timedOut;
 
-    if (quitting)
-        return Wait::stopping;
+        if (quitting)
+            return Wait::stopping;
 
-    const juce::SpinLock::ScopedLockType sl (answerLock);
-    answer = {answerBuffer[0], answerBuffer[1]};
-    return Wait::answered;
+        const juce::ScopedLock sl (answerLock);
+        if (answerUntaken)
+        {
+            answerUntaken = false;
+            answer = {answerBuffer[0], answerBuffer[1]};
+            // A device change that came after it ends the next wait.
+            if (deviceChanged)
+                answerEvent.signal();
+            return Wait::answered;
+        }
+        if (deviceChanged)
+        {
+            deviceChanged = false;
+            std::fill (std::begin (answerBuffer), std::end (answerBuffer), uint8_t (0));
+            answer = {};
+            return Wait::answered;
+        }
+        // Set for an answer that a write has dropped since: wait on.
+    }
 }
 
 void TransferChannel::setProgress (double fraction)

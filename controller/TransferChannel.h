@@ -16,10 +16,18 @@ class HidCtrl;
 // back to the message thread, and ends every wait of the worker when the
 // program quits.
 //
+// An answer is the controller's reply to the report the worker wrote last:
+// input announced to the message thread before that write is dropped by it,
+// and an answer that has arrived stays the worker's to take even if the
+// device goes right after sending it (a controller restarting into its new
+// firmware). A device that came or went wakes the worker without an answer
+// (code 0), once an answer that came before it has been taken.
+//
 // Threads: the TransferLink calls, requestState and waitForRequestApplied
 // come from the worker; everything else from the message thread. The answer
-// bytes are guarded by answerLock and handed over by answerEvent; the pending
-// state by lock; progress, firmware version and quitting are atomics.
+// bytes and their two flags are guarded by answerLock and handed over by
+// answerEvent, which is set and reset under that lock; the pending state by
+// lock; progress, firmware version and quitting are atomics.
 class TransferChannel : public TransferLink
 {
 public:
@@ -54,6 +62,11 @@ public:
     int controllerFirmwareVersion() override { return firmwareVersion; }
 
 private:
+    // Worker: returns once the message thread has handled what was posted to
+    // it before and dropped the input the device link holds (at once when
+    // quitting).
+    void catchUpWithMessageThread();
+
     HidCtrl& device;
     juce::AsyncUpdater& wake;
 
@@ -63,13 +76,16 @@ private:
     juce::WaitableEvent requestApplied;
 
     juce::WaitableEvent answerEvent;
-    juce::SpinLock answerLock; // guards answerBuffer's bytes
+    juce::CriticalSection answerLock; // guards the buffer and the two flags below
     uint8_t answerBuffer[256]{};
+    bool answerUntaken = false; // an answer for the worker is in the buffer
+    bool deviceChanged = false; // the device came or went since the last answer was taken
 
     juce::WaitableEvent stopEvent; // ends pauses early
     std::atomic<double> progressValue{0.0};
     std::atomic<int> firmwareVersion{-1};
     std::atomic<bool> quitting{false};
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (TransferChannel)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TransferChannel)
 };

@@ -99,6 +99,14 @@ void HidCtrl::inputReportReceived()
         handler->inputReportReceived();
 }
 
+void HidCtrl::dropQueuedInput()
+{
+    unsigned char report[reportCapacity];
+    while (readInput (report, reportCapacity) > 0)
+    {
+    }
+}
+
 bool HidCtrl::findDevice()
 {
     return util != nullptr && util->findDevice();

@@ -33,6 +33,10 @@ public:
     // Worker thread. True when the library accepted the report.
     bool write (const unsigned char* data, int length);
 
+    // Message thread: reads and discards every input report the library
+    // holds now (their input messages, still on their way, then find none).
+    void dropQueuedInput();
+
     void deviceRemoved() override;
     void deviceArrived() override;
     void inputReportReceived() override;

@@ -2,7 +2,8 @@
 """klvupd flash for real controllers (build/bin/klvupd with the hidapi
 bridge) over the emulated HID bus preloaded in hidapi's place: one whole
 update through the real bridge, report by report, with the version read
-again from the controller that came back."""
+again from the controller that came back; a controller that restarts the
+moment it has answered 0xFC, and one that sends every answer twice."""
 import os
 import unittest
 
@@ -27,6 +28,43 @@ class ThroughTheRealBridge(unittest.TestCase):
             self.assertEqual((completed[0]["versionBefore"], completed[0]["versionAfter"]), (100, 102))
             ok, why = check_trace(tmp)
             self.assertTrue(ok, why)
+
+    def emulated(self, tmp, **settings):
+        env = sim_env(tmp, **settings)
+        env["LD_PRELOAD"] = EMULATOR
+        env["KLV_EMU_DIR"] = tmp
+        return flash(["--yes", "--json", SAMPLE], env, tool=REAL_KLVUPD)
+
+    def test_a_controller_that_restarts_the_moment_it_answers_done(self):
+        # Rebooting into the new firmware, it leaves the bus right after its
+        # 0xFC: that answer still ends the update, and it comes back at 1.02.
+        with temp_dir() as tmp:
+            run = self.emulated(tmp, leave_after_done_ms=0)
+            self.assertEqual(run.code, 0, run.err + run.out)
+            completed = run.named("completed")
+            self.assertEqual(len(completed), 1, run.out)
+            self.assertEqual((completed[0]["versionBefore"], completed[0]["versionAfter"]), (100, 102))
+            ok, why = check_trace(tmp)
+            self.assertTrue(ok, why)
+            trace = open(os.path.join(tmp, "trace")).read().split("\n")
+            done = max(i for i, l in enumerate(trace) if l.startswith("IN fc"))
+            self.assertTrue(trace[done + 1].startswith("UNPLUG"), trace[done - 1 : done + 3])
+
+    def test_a_controller_that_sends_every_answer_twice(self):
+        # Each copy arrives before the next report is written: none is taken
+        # for the answer to it, so no section is skipped and every report goes
+        # out once, in order (the trace is checked report by report).
+        with temp_dir() as tmp:
+            run = self.emulated(tmp, repeat_answers=1)
+            self.assertEqual(run.code, 0, run.err + run.out)
+            self.assertEqual(len(run.named("completed")), 1, run.out)
+            self.assertNotIn("skipped", run.out + run.err)
+            ok, why = check_trace(tmp)
+            self.assertTrue(ok, why)
+            trace = open(os.path.join(tmp, "trace")).read().split("\n")
+            outs = [l for l in trace if l.startswith("OUT ")]
+            ins = [l for l in trace if l.startswith("IN ")]
+            self.assertEqual(len(ins), 2 * len(outs))
 
     def test_it_never_loads_the_simulated_bridge(self):
         # Only libhidbridge.so beside it: without the emulated bus there is

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Quitting waits for nothing: not for a client of the instance socket that
-# trickles bytes, not for a transfer that still runs when the program is told
-# to quit.
+# trickles bytes; Ctrl+C outside an update ends the program at once.
 set -u
 source "$(dirname "$0")/lib.sh"
 
@@ -26,15 +25,13 @@ kill -0 $client 2> /dev/null || fail "the trickling client could not connect"
 quit_with $LEFT_BUTTON # Cancel on the language screen
 kill $client 2> /dev/null
 
-# Ctrl+C in the middle of an update: JUCE quits the application while the
-# worker waits for the controller's answer.
-start_demo KLV_SIM_DELAY_MS=200
+# Ctrl+C on the Ready screen ends the program at once, as Close would (during
+# an update it is refused: test_interrupt_during_update.sh).
+start_demo
 click_at "$WIN" $RIGHT_BUTTON # OK: Ready
 sleep 0.3
-click_at "$WIN" $RIGHT_BUTTON # Start
-wait_until 10 trace_has "^OUT f3" || fail "no section data sent"
 kill -INT $PID
-wait_for_exit $PID 1 || fail "program still running a second after Ctrl+C during the update"
+wait_for_exit $PID 1 || fail "program still running a second after Ctrl+C on the Ready screen"
 [ "$EXIT_CODE" = 0 ] || fail "program exited with $EXIT_CODE"
 
 echo PASS

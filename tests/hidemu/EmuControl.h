@@ -15,6 +15,9 @@ namespace klvemu
 // program; on Windows linked into a test-only copy of the bridge), it lets
 // the real bridge run whole updates.
 //
+// A handle hands out the reports that arrived before its device left, then
+// fails every read, as hidraw's read does.
+//
 // Every device has a node: a file in the emulator's folder, named like a
 // hidraw node, so that the bridge's lock on it (flock; on Windows a named
 // mutex, which needs no file) is a real lock. A device that
@@ -24,6 +27,7 @@ namespace klvemu
 // docs/device.md) and its own:
 //   KLV_EMU_DIR=FOLDER     where the nodes are made (default: a new temporary folder)
 //   KLV_EMU_DENIED=1       the controllers' nodes refuse to open (permission denied)
+//   KLV_EMU_READ_DELAY_MS=T every read that gives a report takes T ms (a slow host)
 //   KLV_EMU_CONTROL=FILE   commands, one per line, read every 50 ms and then
 //                          removed: unplug, plug, reset (gone and back under
 //                          the same path within 100 ms), interrupt (the next
@@ -53,6 +57,15 @@ struct EmuControl
     static void interruptNextRead (const std::string& path);
     static void failEnumerations (int count);
     static void setDelayMs (int milliseconds);
+    // A controller restarting into its new firmware: from its 0xFC to
+    // leaving the bus (0: at once), and how long it stays away.
+    static void setLeaveAfterDoneMs (int milliseconds);
+    static void setRestartMs (int milliseconds);
+    static void setBusyPolls (int polls);
+    // Every read that gives a report takes this long (a slow host).
+    static void setReadDelayMs (int milliseconds);
+    // Every answer sent twice, one right after the other.
+    static void setRepeatAnswers (bool repeat);
     static void setSilentAt (int report);
     static void setCodeAt (int report, int code);
 

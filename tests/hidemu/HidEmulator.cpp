@@ -60,7 +60,6 @@ namespace
 {
     constexpr unsigned short vendorId = 0xFFFF; // a test id: no real vendor
     constexpr size_t maxQueued = 64;            // as hidraw's buffer per reader
-    constexpr int leaveAfterDoneMs = 200;
     constexpr int resetAwayMs = 100;
 
     std::string hex (const unsigned char* data, size_t size)
@@ -213,16 +212,17 @@ public:
         if (!response.answer.empty())
         {
             if (settings.delayMs == 0)
-                deliver (d, response.answer);
+                deliver (d, response.answer, response.copies);
             else
-                schedule (settings.delayMs, [this, d, in = response.answer] { deliver (d, in); });
+                schedule (settings.delayMs, [this, d, in = response.answer, copies = response.copies]
+                          { deliver (d, in, copies); });
         }
 
         if (response.restart)
         {
             // Restart into the new firmware: leave the bus, come back with it
             // under the same node.
-            const int leave = settings.delayMs + leaveAfterDoneMs;
+            const int leave = settings.delayMs + settings.leaveAfterDoneMs;
             schedule (leave, [this, d] { detachLocked (d); });
             schedule (leave + settings.restartMs,
                       [this, path = d->path, v = response.restartVersion] { attachLocked (true, v, path); });
@@ -250,11 +250,13 @@ public:
         else
             inputArrived.wait_for (l, std::chrono::milliseconds (milliseconds), ready);
 
-        if (!d->present)
+        // What arrived before the device went is read first, as from
+        // hidraw; then every read fails.
+        if (h->queue.empty() && !d->present)
         {
             l.unlock();
             os::setError (os::Error::ioFailed);
-            return -1; // as hidraw's poll reports a device gone
+            return -1;
         }
         if (h->queue.empty())
             return 0;
@@ -263,6 +265,13 @@ public:
         h->queue.pop_front();
         const size_t n = std::min (length, report.size());
         std::memcpy (data, report.data(), n);
+        if (readDelayMs > 0)
+        {
+            // A slow host: the report comes out of the read that long after.
+            const auto delay = std::chrono::milliseconds (readDelayMs);
+            l.unlock();
+            std::this_thread::sleep_for (delay);
+        }
         return (int) n;
     }
 
@@ -315,6 +324,12 @@ public:
     {
         std::lock_guard<std::mutex> l (lock);
         edit (settings);
+    }
+
+    void setReadDelay (int milliseconds)
+    {
+        std::lock_guard<std::mutex> l (lock);
+        readDelayMs = milliseconds;
     }
 
     void failEnumerations (int count)
@@ -408,6 +423,7 @@ private:
         traceLines.clear();
         openCount.clear();
         reportCount = failingEnumerations = 0;
+        readDelayMs = envInt ("KLV_EMU_READ_DELAY_MS", 0);
         concurrent = 0;
         denied = envInt ("KLV_EMU_DENIED", 0) != 0;
 
@@ -489,18 +505,21 @@ private:
         traceLine ("UNPLUG " + d->path);
     }
 
-    void deliver (const std::shared_ptr<Device>& d, const std::vector<unsigned char>& report)
+    void deliver (const std::shared_ptr<Device>& d, const std::vector<unsigned char>& report, int copies = 1)
     {
         if (!d->present)
             return; // unplugged before it could answer
 
-        traceLine ("IN " + hex (report.data(), report.size()));
-        // Every open handle gets its copy, as every reader of a hidraw node does.
-        for (auto* h : d->handles)
+        for (int i = 0; i < copies; ++i)
         {
-            if (h->queue.size() >= maxQueued)
-                h->queue.pop_front();
-            h->queue.push_back (report);
+            traceLine ("IN " + hex (report.data(), report.size()));
+            // Every open handle gets its copy, as every reader of a hidraw node does.
+            for (auto* h : d->handles)
+            {
+                if (h->queue.size() >= maxQueued)
+                    h->queue.pop_front();
+                h->queue.push_back (report);
+            }
         }
         inputArrived.notify_all();
     }
@@ -586,6 +605,7 @@ private:
     std::map<std::string, int> openCount;
     int reportCount = 0;
     int failingEnumerations = 0;
+    int readDelayMs = 0;
     std::vector<std::string> traceLines;
     std::FILE* traceFile = nullptr;
 
@@ -659,6 +679,31 @@ void EmuControl::failEnumerations (int count)
 void EmuControl::setDelayMs (int milliseconds)
 {
     Bus::get().change ([=] (SimSettings& s) { s.delayMs = milliseconds; });
+}
+
+void EmuControl::setLeaveAfterDoneMs (int milliseconds)
+{
+    Bus::get().change ([=] (SimSettings& s) { s.leaveAfterDoneMs = milliseconds; });
+}
+
+void EmuControl::setRestartMs (int milliseconds)
+{
+    Bus::get().change ([=] (SimSettings& s) { s.restartMs = milliseconds; });
+}
+
+void EmuControl::setReadDelayMs (int milliseconds)
+{
+    Bus::get().setReadDelay (milliseconds);
+}
+
+void EmuControl::setBusyPolls (int polls)
+{
+    Bus::get().change ([=] (SimSettings& s) { s.busyPolls = polls; });
+}
+
+void EmuControl::setRepeatAnswers (bool repeat)
+{
+    Bus::get().change ([=] (SimSettings& s) { s.repeatAnswers = repeat; });
 }
 
 void EmuControl::setSilentAt (int report)

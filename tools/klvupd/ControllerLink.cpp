@@ -20,13 +20,24 @@ ControllerLink::ControllerLink (const BridgeLibrary& b, BridgeEvents& e, SendGat
       limits (timeLimits), mailbox (e.mailbox (deviceNumber))
 {
     // Answers left over from before this update are not answers to it.
+    dropPendingInputs();
+}
+
+// Input that arrived before a report is written is not that report's answer
+// (a repeated answer, one that came too late). The count is cleared first:
+// an input the bridge queues meanwhile is then either drained here, and its
+// count finds nothing later, or still queued with its count.
+void ControllerLink::dropPendingInputs()
+{
+    {
+        std::lock_guard<std::mutex> l (mailbox->lock);
+        mailbox->pendingInputs = 0;
+    }
     unsigned char buffer[256];
     for (int length = (int) sizeof (buffer); bridge.input (number, buffer, &length) != 0 && length > 0;
          length = (int) sizeof (buffer))
     {
     }
-    std::lock_guard<std::mutex> l (mailbox->lock);
-    mailbox->pendingInputs = 0;
 }
 
 void ControllerLink::writeReport (const P::Report& report)
@@ -52,6 +63,8 @@ void ControllerLink::writeReport (const P::Report& report)
     {
         currentSection = 0;
     }
+
+    dropPendingInputs();
 
     // A report that does not get out shows as a missing answer, as in the
     // program; one after Ctrl-C is never sent at all.

@@ -40,6 +40,7 @@ public:
     std::string position() const;
 
 private:
+    void dropPendingInputs();
     void note (const Answer&);
     std::string lastReportText() const;
 

@@ -42,6 +42,7 @@ void SimBus::reset (const SimSettings& newSettings)
     std::lock_guard<std::mutex> l (lock);
     settings = newSettings;
     devices.clear();
+    departed.clear();
     events.clear();
     traceLines.clear();
     reportTimes.clear();
@@ -225,26 +226,36 @@ void SimBus::detach (int number, std::vector<Post>& posts)
     if (it == devices.end())
         return;
 
+    if (!it->input.empty())
+    {
+        departed.push_back (std::move (*it));
+        if (departed.size() > maxDepartedDevices)
+            departed.pop_front();
+    }
     devices.erase (it);
     traceLine ("UNPLUG");
     if (window != nullptr)
         posts.push_back ({window, (UINT) removalMessage, (WPARAM) number});
 }
 
-void SimBus::deliver (int number, const std::vector<unsigned char>& report, std::vector<Post>& posts)
+void SimBus::deliver (int number, const std::vector<unsigned char>& report, std::vector<Post>& posts,
+                      int copies)
 {
     auto* d = find (number);
     if (d == nullptr)
         return; // unplugged before it could answer
 
-    // Like a real input buffer: when the reader falls behind, the oldest go.
-    if (d->input.size() >= maxQueuedInputReports)
-        d->input.pop_front();
-    d->input.push_back (report);
+    for (int i = 0; i < copies; ++i)
+    {
+        // Like a real input buffer: when the reader falls behind, the oldest go.
+        if (d->input.size() >= maxQueuedInputReports)
+            d->input.pop_front();
+        d->input.push_back (report);
 
-    traceLine ("IN " + hex (report.data(), report.size()));
-    if (window != nullptr)
-        posts.push_back ({window, (UINT) inputMessage, (WPARAM) number});
+        traceLine ("IN " + hex (report.data(), report.size()));
+        if (window != nullptr)
+            posts.push_back ({window, (UINT) inputMessage, (WPARAM) number});
+    }
 }
 
 //==============================================================================
@@ -295,11 +306,17 @@ int SimBus::input (int number, unsigned char* buffer, int* length)
 
     std::lock_guard<std::mutex> l (lock);
     auto* d = find (number);
+    const auto gone = std::find_if (departed.begin(), departed.end(),
+                                    [number] (const Device& g) { return g.number == number; });
+    if (d == nullptr && gone != departed.end())
+        d = &*gone;
     if (d == nullptr || d->input.empty())
         return 0;
 
     const auto report = std::move (d->input.front());
     d->input.pop_front();
+    if (d->input.empty() && gone != departed.end() && d == &*gone)
+        departed.erase (gone);
     const int n = std::min (capacity, (int) report.size());
     std::memcpy (buffer, report.data(), (size_t) n);
     *length = overstated ? capacity + 64 : n;
@@ -342,7 +359,7 @@ int SimBus::write (int number, const unsigned char* data, int length)
             // can. The write still returns before the answer is handled,
             // which happens on the message thread.
             std::vector<Post> posts;
-            deliver (number, in, posts);
+            deliver (number, in, posts, response.copies);
             l.unlock();
             for (const auto& p : posts)
                 if (!PostMessageA (p.window, p.message, p.wParam, 0))
@@ -353,15 +370,15 @@ int SimBus::write (int number, const unsigned char* data, int length)
             return 1;
         }
 
-        schedule (settings.delayMs,
-                  [this, number, in] (std::vector<Post>& posts) { deliver (number, in, posts); });
+        schedule (settings.delayMs, [this, number, in, copies = response.copies] (std::vector<Post>& posts)
+                  { deliver (number, in, posts, copies); });
     }
 
     if (response.restart)
     {
         // Restart into the new firmware: leave the bus, come back with it.
         const int version = response.restartVersion;
-        const int leave = settings.delayMs + leaveAfterDoneMs;
+        const int leave = settings.delayMs + settings.leaveAfterDoneMs;
         schedule (leave, [this, number] (std::vector<Post>& posts) { detach (number, posts); });
         schedule (leave + settings.restartMs, [this, version] (std::vector<Post>& posts)
                   { attach (nextNumber++, SimControl::controllerType, version, posts); });

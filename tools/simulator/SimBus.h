@@ -83,18 +83,23 @@ private:
     Device* find (int number);
     void attach (int number, int type, int firmware, std::vector<Post>& posts);
     void detach (int number, std::vector<Post>& posts);
-    void deliver (int number, const std::vector<unsigned char>& report, std::vector<Post>& posts);
+    void deliver (int number, const std::vector<unsigned char>& report, std::vector<Post>& posts,
+                  int copies = 1);
     void addDevice (int number, int type, int firmware);
     void traceLine (const std::string& line);
 
     static constexpr size_t maxQueuedInputReports = 64;
     static constexpr size_t maxTraceLines = 100000;
-    static constexpr int leaveAfterDoneMs = 200;
+    static constexpr size_t maxDepartedDevices = 8;
 
     std::mutex lock;
     std::condition_variable wake, idle;
     SimSettings settings;
     std::vector<Device> devices;
+    // Devices that left with input not yet taken: it is still handed out
+    // under their numbers, as a real bus hands out what it read before the
+    // device went.
+    std::deque<Device> departed;
     int nextNumber = 0;
     int reportCount = 0;
     std::vector<std::int64_t> reportTimes; // steady clock, ns; for benchmarks

@@ -44,6 +44,16 @@ void SimControl::setRestartMs (int milliseconds)
     SimBus::get().change ([=] (SimSettings& s) { s.restartMs = milliseconds; });
 }
 
+void SimControl::setLeaveAfterDoneMs (int milliseconds)
+{
+    SimBus::get().change ([=] (SimSettings& s) { s.leaveAfterDoneMs = milliseconds; });
+}
+
+void SimControl::setRepeatAnswers (bool repeat)
+{
+    SimBus::get().change ([=] (SimSettings& s) { s.repeatAnswers = repeat; });
+}
+
 void SimControl::setSilentAt (int report)
 {
     SimBus::get().change ([=] (SimSettings& s) { s.silentAt = report; });

@@ -42,6 +42,10 @@ struct SimControl
     static void setDelayMs (int milliseconds);
     static void setBusyPolls (int polls);
     static void setRestartMs (int milliseconds);
+    // From the 0xFC that ends an update to leaving the bus (0: at once).
+    static void setLeaveAfterDoneMs (int milliseconds);
+    // Every answer sent twice, one right after the other.
+    static void setRepeatAnswers (bool repeat);
 
     // Faults by output report number, counting from 1 (0 turns one off).
     static void setSilentAt (int report);

@@ -194,6 +194,7 @@ SimResponse respond (SimController& controller, const SimSettings& settings, int
         response.answer.assign (SimController::reportSize, 0);
         response.answer[0] = answer.code;
         response.answer[1] = answer.percent;
+        response.copies = settings.repeatAnswers ? 2 : 1;
     }
 
     response.restart = answer.finished;

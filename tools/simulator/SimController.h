@@ -89,6 +89,7 @@ struct SimResponse
 {
     bool leave = false;                // unplugged on receipt, without an answer
     std::vector<unsigned char> answer; // 64 bytes; empty when it stays silent
+    int copies = 1;                    // how often the answer is sent, one right after the other
     bool restart = false;              // the new firmware is in: it leaves the bus and comes back
     int restartVersion = 0;            // with this version
 };

@@ -71,6 +71,10 @@ SimSettings SimSettings::fromEnvironment()
     readNumber ("KLV_SIM_DELAY_MS", 0, maxMs, s.delayMs);
     readNumber ("KLV_SIM_BUSY_POLLS", 0, 1000000, s.busyPolls);
     readNumber ("KLV_SIM_RESTART_MS", 0, maxMs, s.restartMs);
+    readNumber ("KLV_SIM_LEAVE_AFTER_DONE_MS", 0, maxMs, s.leaveAfterDoneMs);
+    int repeat = 0;
+    readNumber ("KLV_SIM_REPEAT_ANSWERS", 0, 1, repeat);
+    s.repeatAnswers = repeat != 0;
     readNumber ("KLV_SIM_UNPLUG_AFTER", 1, 1000000000, s.unplugAfter);
     readNumber ("KLV_SIM_SILENT_AT", 1, 1000000000, s.silentAt);
     readNumber ("KLV_SIM_PLUG_AFTER_MS", 0, maxMs, s.plugAfterMs);

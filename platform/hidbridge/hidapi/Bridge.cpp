@@ -15,6 +15,7 @@ namespace
 {
     constexpr int reportSize = 64;
     constexpr size_t maxQueuedReports = 64;
+    constexpr size_t maxDepartedDevices = 8; // whose unread input is kept
     constexpr auto pollInterval = std::chrono::milliseconds (500);
     constexpr int readTimeoutMs = 100;
     constexpr int controllerType = knownProducts[0].deviceType;
@@ -92,6 +93,7 @@ void Bridge::stop()
     {
         std::lock_guard<std::mutex> l (lock);
         all.swap (devices);
+        departed.clear();
         running = false;
     }
     for (auto& d : all)
@@ -110,6 +112,30 @@ Bridge::DevicePtr Bridge::find (int number) const
         if (d->number == number && offered (*d))
             return d;
     return nullptr;
+}
+
+// Input is handed out for a device that failed or left too: what it sent
+// before it went is still its answer.
+Bridge::DevicePtr Bridge::findWithInput (int number) const
+{
+    for (const auto& d : devices)
+        if (d->number == number)
+            return d;
+    for (const auto& d : departed)
+        if (d->number == number)
+            return d;
+    return nullptr;
+}
+
+// Under the lock, as the device leaves the table (its reader may still queue
+// a last report before it is joined).
+void Bridge::depart (const DevicePtr& d)
+{
+    if (d->type != controllerType)
+        return; // never read
+    departed.push_back (d);
+    if (departed.size() > maxDepartedDevices)
+        departed.pop_front();
 }
 
 int Bridge::enumerate (int* numbers)
@@ -157,12 +183,14 @@ int Bridge::input (int number, unsigned char* buffer, int* length)
         return 0;
 
     std::lock_guard<std::mutex> l (lock);
-    const auto d = find (number);
+    const auto d = findWithInput (number);
     if (d == nullptr || d->input.empty())
         return 0;
 
     const auto report = std::move (d->input.front());
     d->input.pop_front();
+    if (d->input.empty())
+        departed.erase (std::remove (departed.begin(), departed.end(), d), departed.end());
     *length = std::min (capacity, (int) report.size());
     std::memcpy (buffer, report.data(), (size_t) *length);
     return 1;
@@ -315,6 +343,7 @@ void Bridge::closeFailed()
             if ((*it)->failed)
             {
                 failed.push_back (*it);
+                depart (*it);
                 it = devices.erase (it);
             }
             else
@@ -345,6 +374,7 @@ Bridge::Changes Bridge::compareWith (const std::map<std::string, Seen>& seen, bo
         else
         {
             changes.gone.push_back (*it);
+            depart (*it);
             it = devices.erase (it);
         }
     }
@@ -415,29 +445,51 @@ void Bridge::read (Device& d)
 {
     os::blockSignals();
 
+    // Every report that is ready is queued before the first of them is
+    // announced: whoever takes one answer then finds the ones that came with
+    // it already queued, not arriving later.
+    std::vector<std::vector<unsigned char>> ready;
     unsigned char buffer[reportSize];
     while (!d.stopReading)
     {
         os::clearError();
-        const int n = hid_read_timeout (d.readHandle, buffer, sizeof (buffer), readTimeoutMs);
+        const int n =
+            hid_read_timeout (d.readHandle, buffer, sizeof (buffer), ready.empty() ? readTimeoutMs : 0);
         if (n < 0 && os::interrupted())
             continue; // a signal, not the device
+        if (n > 0)
+            ready.emplace_back (buffer, buffer + n);
+        if (n > 0 && ready.size() < maxQueuedReports)
+            continue;
+
+        // What was read before a failure is the device's last word: queued
+        // and announced before its removal.
+        queue (d, ready);
         if (n < 0)
         {
             fail (d);
             return;
         }
-        if (n == 0)
-            continue;
+    }
+    queue (d, ready);
+}
 
+void Bridge::queue (Device& d, std::vector<std::vector<unsigned char>>& reports)
+{
+    if (reports.empty())
+        return;
+    {
+        std::lock_guard<std::mutex> l (lock);
+        for (auto& r : reports)
         {
-            std::lock_guard<std::mutex> l (lock);
             if (d.input.size() >= maxQueuedReports)
                 d.input.pop_front();
-            d.input.emplace_back (buffer, buffer + n);
+            d.input.push_back (std::move (r));
         }
-        post (inputMessage, (WPARAM) d.number);
     }
+    for (size_t i = 0; i < reports.size(); ++i)
+        post (inputMessage, (WPARAM) d.number);
+    reports.clear();
 }
 
 // Any thread: the device is gone for the program at once; the watcher closes

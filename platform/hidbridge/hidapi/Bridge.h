@@ -23,12 +23,15 @@ namespace hidbridge
 // Devices are numbered in the order they are first seen. A watcher thread
 // enumerates every 500 ms (and at once after a device fails) and posts the
 // arrival and removal messages. A KLV-R4 is claimed (NodeLock) and opened
-// twice: a read handle that only its reader thread uses, which queues the
-// input reports and posts one input message each, and a write handle that
-// HID_Write uses under the device's write lock. So no hidapi handle is ever
-// used by two threads at once. A failed read or write counts as the device's
-// removal: the handles are closed, and when the node is seen again it is a
-// new device, opened afresh and announced.
+// twice: a read handle that only its reader thread uses, which queues every
+// input report that is ready before it posts one input message each, and a
+// write handle that HID_Write uses under the device's write lock. So no
+// hidapi handle is ever used by two threads at once. A failed read or write
+// counts as the device's removal: the handles are closed, and when the node
+// is seen again it is a new device, opened afresh and announced. The reports
+// it had queued stay readable under its number until taken, as hidraw hands
+// out what it read before it reports an error: a controller that answers and
+// restarts at once must not lose its last answer.
 //
 // Threads: the caller's (the program's message thread and its transfer
 // worker), the watcher, one reader per open controller. `lock` guards the
@@ -96,6 +99,8 @@ private:
 
     static bool offered (const Device& d);
     DevicePtr find (int number) const;
+    DevicePtr findWithInput (int number) const;
+    void depart (const DevicePtr& d);
     void watch();
     void refresh (bool announce);
     void closeFailed();
@@ -103,6 +108,7 @@ private:
     bool enumerateAttached (std::map<std::string, Seen>& seen);
     void tryOpen (Device& d);
     void read (Device& d);
+    void queue (Device& d, std::vector<std::vector<unsigned char>>& reports);
     void fail (Device& d);
     void close (Device& d);
     void post (int message, WPARAM wParam);
@@ -110,6 +116,7 @@ private:
     std::mutex lock;
     std::condition_variable wake;
     std::vector<DevicePtr> devices;
+    std::deque<DevicePtr> departed; // gone from the table, input not all taken yet
     int nextNumber = 0;
     HWND window = nullptr;
     int inputMessage = 0, arrivalMessage = 0, removalMessage = 0;

@@ -219,3 +219,93 @@ TEST_F (RealBridge, AnotherHidDeviceIsListedButNeverOpenedAndTwoControllersAreNu
             usable += info.usable;
     EXPECT_EQ (usable, 2);
 }
+
+// A controller that reboots into its new firmware the moment it has answered
+// 0xFC: its read handle fails right after the answer, so the bridge marks it
+// failed, posts its removal and closes it, all before the program may have
+// taken the answer. The answer is still handed out, once, after the removal.
+TEST_F (RealBridge, TheDoneAnswerOfAControllerThatLeavesAtOnceIsHandedOutAfterItsRemoval)
+{
+    EmuControl::setBusyPolls (0);
+    EmuControl::setLeaveAfterDoneMs (0);
+    EmuControl::setRestartMs (1000);
+    HID_Start();
+    const auto found = controllers();
+    ASSERT_EQ (found.size(), 1u);
+    const int device = found[0];
+    ASSERT_TRUE (updates (device));
+
+    std::vector<unsigned char> finish (64, 0);
+    finish[0] = 0xF2;
+    const auto before = messages.size();
+    ASSERT_NE (HID_Write (device, finish.data(), 64), 0);
+    // Removed, and closed by the watcher (its two handles), before the
+    // answer is asked for.
+    ASSERT_TRUE (pumpUntil ([&] { return received (removalMessage, (WPARAM) device); }));
+    ASSERT_TRUE (pumpUntil ([] { return countLines ("CLOSE ") == 2; }));
+    pumpPending();
+    const std::vector<Message> after (messages.begin() + (long) before, messages.end());
+    ASSERT_GE (after.size(), 2u);
+    EXPECT_EQ (after[0].message, inputMessage) << "the answer is announced before the removal";
+    EXPECT_EQ (after[1].message, removalMessage);
+
+    unsigned char answer[256] = {};
+    int length = sizeof (answer);
+    EXPECT_EQ (HID_Input (device, answer, &length), 1);
+    ASSERT_EQ (length, 64);
+    EXPECT_EQ (answer[0], 0xFC);
+    EXPECT_EQ (answer[1], 100);
+
+    // Handed out once; the device is offered no more.
+    length = sizeof (answer);
+    EXPECT_EQ (HID_Input (device, answer, &length), 0);
+    EXPECT_EQ (length, 0);
+    EXPECT_EQ (HID_GetDeviceType (device), -1);
+    EXPECT_EQ (HID_Write (device, finish.data(), 64), 0);
+    EXPECT_TRUE (controllers().empty());
+
+    // Back under its node with the new firmware, as a new device.
+    ASSERT_TRUE (pumpUntil ([] { return receivedArrival(); }));
+    const auto back = controllers();
+    ASSERT_EQ (back.size(), 1u);
+    EXPECT_NE (back[0], device);
+    int version[2] = {};
+    HID_GetFirmwareVersion (controllerType, version, 1);
+    EXPECT_EQ (version[0], 102);
+}
+
+// A controller that sends every answer twice: both copies are queued before
+// the first is announced, so whoever takes the answer finds the copy there
+// and can drop it before writing the next report. Even on a slow host, whose
+// reads of the two copies are far apart.
+TEST_F (RealBridge, BothCopiesOfARepeatedAnswerAreQueuedBeforeTheFirstIsAnnounced)
+{
+    EmuControl::setRepeatAnswers (true);
+    EmuControl::setReadDelayMs (100);
+    HID_Start();
+    const auto found = controllers();
+    ASSERT_EQ (found.size(), 1u);
+    const int device = found[0];
+
+    const auto data = firmware (100);
+    const auto start = updateStart (102, {data});
+    ASSERT_NE (HID_Write (device, start.data(), 64), 0);
+    ASSERT_TRUE (pumpUntil ([] { return !messages.empty(); }));
+    EXPECT_EQ (messages.front().message, inputMessage);
+    for (int copy = 0; copy < 2; ++copy)
+    {
+        unsigned char answer[64] = {};
+        int length = 64;
+        EXPECT_EQ (HID_Input (device, answer, &length), 1) << "copy " << copy;
+        EXPECT_EQ (answer[0], 0xF8) << "copy " << copy;
+    }
+    int length = 64;
+    unsigned char nothing[64];
+    EXPECT_EQ (HID_Input (device, nothing, &length), 0);
+
+    // One input message per copy.
+    pumpUntil ([] { return messages.size() >= 2; }, 2000);
+    pumpPending();
+    EXPECT_EQ (messages.size(), 2u);
+    EXPECT_EQ (countLines ("IN f8"), 2u);
+}

@@ -59,6 +59,37 @@ TEST_F (UpdateRun, CompletesWithAnImmediatelyAnsweringController)
     EXPECT_DOUBLE_EQ (controller->getDisplayedProgress(), 1.0);
 }
 
+TEST_F (UpdateRun, CompletesWhenTheControllerRestartsTheMomentItAnswersDone)
+{
+    // Rebooting into the new firmware, it leaves the bus right after its
+    // 0xFC, before the program has read that answer; it comes back later.
+    writeFile (defaultFile());
+    SimControl::setLeaveAfterDoneMs (0);
+    SimControl::setRestartMs (100);
+    create();
+    startAndFinish();
+    EXPECT_EQ (controller->getState(), UpdateState::Complete);
+
+    // Back with the new version: the Complete screen stays.
+    ASSERT_TRUE (pumpUntil ([] { return SimControl::traceLines().back() == "PLUG"; }));
+    settle();
+    EXPECT_EQ (controller->getState(), UpdateState::Complete);
+}
+
+TEST_F (UpdateRun, CompletesWithAControllerThatSendsEveryAnswerTwice)
+{
+    // The copy arrives before the next report is written: it is never taken
+    // for that report's answer, so no section is skipped or cut short.
+    const auto recipe = defaultFile();
+    writeFile (recipe);
+    SimControl::setRepeatAnswers (true);
+    create();
+    startAndFinish();
+    EXPECT_EQ (controller->getState(), UpdateState::Complete);
+    expectControllerGotTheFile (recipe);
+    EXPECT_EQ (SimControl::outputReportCount(), reportCount (recipe, 3));
+}
+
 TEST_F (UpdateRun, TraceShowsTheReportsInOrder)
 {
     auto recipe = defaultFile();

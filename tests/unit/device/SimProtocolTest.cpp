@@ -1,9 +1,11 @@
 #include "DeviceLinkFixture.h"
+#include "platform/hidbridge/hidbridge.h"
 #include "tools/simulator/SimController.h"
 
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <thread>
 
 using klvsim::SimController;
 
@@ -259,4 +261,43 @@ TEST_F (SimProtocolTest, InjectedCodeIsARefusalAndSilenceOnlyDropsTheAnswer)
     // The controller took the data all the same.
     EXPECT_TRUE (SimControl::received (0)[0].matched);
     EXPECT_EQ (exchange (command (0xF2))[0], 0xF7);
+}
+
+// A controller that reboots into its new firmware the moment it has answered
+// 0xFC: the bus takes it away before the program has read that answer, and
+// the answer must still reach the program, before the removal.
+TEST_F (SimProtocolTest, TheDoneAnswerOfAControllerThatLeavesAtOnceIsStillHandedOut)
+{
+    SimControl::setBusyPolls (0);
+    SimControl::setLeaveAfterDoneMs (0);
+    SimControl::setRestartMs (60000); // stays away for the test
+    const std::vector<Section> sections = {{true, bytes (62, 1)}};
+    ASSERT_EQ (exchange (startReport (102, sections))[0], 0xF8);
+    ASSERT_EQ (sendSection (1, sections[0].data)[0], 0xFE);
+
+    const auto finish = command (0xF2);
+    const auto heard = handler.calls.size();
+    ASSERT_TRUE (link.write (finish.data(), 64));
+    // Gone from the bus before the program handles a single message.
+    const auto unplugged = []
+    {
+        const auto trace = SimControl::traceLines();
+        return std::find (trace.begin(), trace.end(), "UNPLUG") != trace.end();
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    while (!unplugged() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    ASSERT_TRUE (unplugged());
+
+    ASSERT_TRUE (pumpUntil ([&] { return handler.calls.size() >= heard + 2; }));
+    const std::vector<std::string> after (handler.calls.begin() + (long) heard, handler.calls.end());
+    EXPECT_EQ (after, (std::vector<std::string>{"input", "removed"}));
+    EXPECT_EQ (handler.answers.back(), (std::array<int, 2>{0xFC, 100}));
+    EXPECT_EQ (link.getConnectionState(), HidCtrl::disconnected);
+
+    // Handed out once: nothing more under that number.
+    unsigned char buffer[64];
+    int length = 64;
+    EXPECT_EQ (HID_Input (0, buffer, &length), 0);
+    EXPECT_EQ (length, 0);
 }

@@ -1,0 +1,8 @@
+#include "platform/InterruptSignal.h"
+
+namespace platform
+{
+InterruptSignal::InterruptSignal (std::function<void()>) {}
+
+InterruptSignal::~InterruptSignal() = default;
+} // namespace platform
