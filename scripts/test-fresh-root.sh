@@ -39,6 +39,7 @@ fail()
 [ "$(id -u)" -eq 0 ] || fail "the fresh roots need root (chroot and mounts)"
 git -C "$tree" rev-parse --git-dir > /dev/null 2>&1 || fail "not a git checkout: the tree to copy is what git knows"
 
+export CCACHE_BASEDIR="$tree" CCACHE_NOHASHDIR=1 # the bundles' build on this machine
 steps=" ${KLV_FRESH_STEPS:-run packages folders} "
 cache=${KLV_FRESH_CACHE:-/var/cache/klv-r4-updater/fresh-root}
 build=${KLV_BUILD_DIR:-build}
@@ -61,6 +62,7 @@ cleanup()
     [ $left = 0 ] && rm -rf --one-file-system "$parent"
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM
 
 # The steps' names and seconds, for the summary.
 timings=()

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers for the fresh-root stage (scripts/test-fresh-root.sh): a minimal
 # Debian 12 root as a new user's machine, cached as a tarball, unpacked afresh
 # for each step, with the mounts a program inside needs and none left behind.
@@ -126,12 +127,24 @@ umount_root()
     [ -z "$(mounts_under "$root")" ]
 }
 
+# Ends every process still running in the root (only this stage starts
+# processes there).
+stop_in_root()
+{
+    local root="$1" p
+    for p in /proc/[0-9]*; do
+        [ "$(readlink "$p/root" 2> /dev/null)" = "$root" ] && kill -KILL "${p#/proc/}" 2> /dev/null
+    done
+    return 0
+}
+
 # Removes a root, never through a mount that is still there (it would reach
 # the host's /dev or caches).
 remove_root()
 {
     local root="$1"
     [ -n "$root" ] && [ -d "$root" ] || return 0
+    stop_in_root "$root"
     if ! umount_root "$root"; then
         echo "still mounted under $root: left in place" >&2
         return 1
