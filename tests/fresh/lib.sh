@@ -101,6 +101,8 @@ mount_root()
 {
     local root="$1" pair
     shift
+    # On a machine that has not run an X server yet, made as the server would.
+    [ -d /tmp/.X11-unix ] || install -d -m 1777 /tmp/.X11-unix
     mount -t proc proc "$root/proc" &&
         mount -t sysfs sysfs "$root/sys" &&
         mount --bind /dev "$root/dev" &&
