@@ -52,10 +52,27 @@ suffix="$version-linux-$(uname -m)"
 rm -rf "$out" && mkdir -p "$out" "$cache/apt-archives"
 parent=$(mktemp -d /var/tmp/klv-fresh.XXXXXX)
 
+# Runs a command with a time limit, in the background so that a signal to
+# this script is handled at once; the cleanup ends it with all it started
+# (timeout leads a process group of its own).
+CHILD=""
+bounded()
+{
+    local limit="$1"
+    shift
+    timeout "$limit" "$@" &
+    CHILD=$!
+    local rc=0
+    wait "$CHILD" || rc=$?
+    CHILD=""
+    return $rc
+}
+
 roots=()
 cleanup()
 {
     local r left=0
+    [ -z "$CHILD" ] || kill -TERM -- -"$CHILD" 2> /dev/null
     for r in "${roots[@]}"; do
         remove_root "$r" || left=1
     done
@@ -100,7 +117,7 @@ root_run()
 {
     local limit="$1" log="$2"
     shift 2
-    timeout "$limit" bash -c "$(declare -f in_root); in_root \"\$@\"" in_root "$ROOT" "$@" \
+    bounded "$limit" bash -c "$(declare -f in_root); in_root \"\$@\"" in_root "$ROOT" "$@" \
         < /dev/null > "$log" 2>&1
 }
 
@@ -110,7 +127,7 @@ window_of()
     local name="$1" limit="$2"
     shift 2
     local shot="$out/$name.png" log="$out/$name.log"
-    timeout $((limit + 60)) bash tests/gui/run_in_xvfb.sh tests/fresh/window_in_root.sh \
+    bounded $((limit + 60)) bash tests/gui/run_in_xvfb.sh tests/fresh/window_in_root.sh \
         "$ROOT" "$shot" "$log" "$limit" "$@" && return 0
     echo "-- the last lines of $log:" >&2
     tail -n 15 "$log" >&2
@@ -132,7 +149,7 @@ begin "the bundles"
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release > "$out/configure.log" 2>&1 || step_fail "configure: $out/configure.log"
 fi
-timeout 1800 cmake --build "$build" --target bundles -j"$(nproc)" > "$out/bundles.log" 2>&1 ||
+bounded 1800 cmake --build "$build" --target bundles -j"$(nproc)" > "$out/bundles.log" 2>&1 ||
     step_fail "cmake --build $build --target bundles: $out/bundles.log"
 packages="$build/packages"
 done_step
