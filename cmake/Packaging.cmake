@@ -90,6 +90,21 @@ string (TIMESTAMP KLV_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 set (KLV_SAMPLE_FILE ${CMAKE_BINARY_DIR}/demo/KLV-R4_UP.upd)
 set (KLV_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging/linux)
 
+# What the program needs at run time that dpkg-shlibdeps cannot see: JUCE
+# opens the X11 libraries with dlopen, finds the font folders through
+# fontconfig's configuration (/etc/fonts/fonts.conf), and draws the Latin and
+# Cyrillic texts (the tables' "Arial") with Liberation Sans, the first face
+# platform/linux/Fonts.cpp picks for it. The CJK faces are only recommended:
+# without them those languages still draw with whatever face has the glyphs.
+set (KLV_LOADED_PACKAGES libx11-6 libxext6 libxrandr2 libxinerama1 libxcursor1 libxrender1)
+set (KLV_FONT_PACKAGES fontconfig-config fonts-liberation)
+set (KLV_CJK_FONT_PACKAGE fonts-noto-cjk)
+# What the programs link, for the portable folders (the Debian packages get
+# these from dpkg-shlibdeps): JUCE's FreeType, PNG, JPEG and zlib, and
+# hidapi for the device bridge of the program for real controllers.
+set (KLV_LINKED_PACKAGES libfreetype6 libpng16-16 libjpeg62-turbo zlib1g)
+set (KLV_BRIDGE_PACKAGES libhidapi-hidraw0)
+
 # One installed flavour: the program linked with `bridge` in lib/<package>,
 # its links, menu entry, icon, metainfo and documents.
 function (klv_install_flavour component package program bridge updateFile)
@@ -181,6 +196,10 @@ set (CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set (CPACK_DEBIAN_PACKAGE_SECTION utils)
 set (CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set (CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# dpkg-shlibdeps adds the linked libraries to these.
+list (JOIN KLV_LOADED_PACKAGES ", " loaded)
+set (CPACK_DEBIAN_PACKAGE_DEPENDS "${loaded}, fontconfig-config, fonts-liberation | fonts-liberation2")
+set (CPACK_DEBIAN_PACKAGE_RECOMMENDS ${KLV_CJK_FONT_PACKAGE})
 # The program's libhidbridge.so is its own, found beside it.
 set (CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin ${CMAKE_BINARY_DIR}/demo)
 set (CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
@@ -201,8 +220,15 @@ set (KLV_FIRMWARE_NOTE " to the firmware in KLV-R4_UP.upd")
 if (NOT KLV_UPDATE_FILE)
     set (KLV_FIRMWARE_NOTE " (this folder carries no update file: put KLV-R4_UP.upd beside the program)")
 endif()
+set (KLV_CJK_FONTS ${KLV_CJK_FONT_PACKAGE})
+list (JOIN KLV_LOADED_PACKAGES " " loaded)
+list (JOIN KLV_LINKED_PACKAGES " " linked)
+list (JOIN KLV_FONT_PACKAGES " " fonts)
+list (JOIN KLV_BRIDGE_PACKAGES " " bridge)
+set (KLV_BUNDLE_PACKAGES "${loaded} ${linked} ${bridge} ${fonts}")
 configure_file (${KLV_PACKAGING_DIR}/README.txt.in ${KLV_BUNDLE_FILES}/real/README.txt @ONLY)
 set (KLV_TITLE "KLV-R4 Updater Demo")
+set (KLV_BUNDLE_PACKAGES "${loaded} ${linked} ${fonts}")
 configure_file (${KLV_PACKAGING_DIR}/README-demo.txt.in ${KLV_BUNDLE_FILES}/demo/README.txt @ONLY)
 
 set (realFiles $<TARGET_FILE:KLVUpdateProgram> $<TARGET_FILE:hidbridge_hidapi> $<TARGET_FILE:klvupd>

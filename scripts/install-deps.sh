@@ -21,7 +21,10 @@ run_packages=(
     # JUCE's Linux GUI (the modules the program compiles: core, events,
     # graphics, gui_basics) and the prebuilt juceaide's libraries
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxrender-dev
-    libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev fontconfig-config
+    libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev
+    # JUCE finds the font folders through fontconfig's configuration; the
+    # texts in Latin and Cyrillic letters are drawn with Liberation Sans
+    fontconfig-config fonts-liberation
     # real devices
     libhidapi-dev
 )
@@ -33,8 +36,10 @@ test_packages=(
     clang libclang-rt-14-dev
     # every glibc locale, so all twelve languages can be offered
     locales-all
-    # fonts for the twelve languages
-    fonts-liberation fonts-noto-cjk
+    # the Chinese, Korean and Japanese faces, for all twelve languages
+    fonts-noto-cjk
+    # the fresh Debian roots that the first steps of a new user are tried in
+    debootstrap
     # the packages: dependencies computed by dpkg-shlibdeps (with file), and
     # the checkers of the package, its desktop entry and its metainfo
     dpkg-dev file lintian desktop-file-utils appstream
