@@ -39,7 +39,7 @@ void Application::initialise (const juce::String& commandLine)
         return;
     }
 
-    mainWindow = std::make_unique<MainWindow>();
+    mainWindow = std::make_unique<MainWindow> (demo);
 
     // Ctrl+C in the terminal is a request to quit like any other from the
     // system, not an end at once.

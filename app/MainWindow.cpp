@@ -4,9 +4,12 @@
 
 #include <KLVData.h>
 
-MainWindow::MainWindow() : juce::ResizableWindow ("KLVUpdateProgram", true)
+MainWindow::MainWindow (bool demo) : juce::ResizableWindow ("KLVUpdateProgram", true)
 {
-    mainComponent = new MainComponent();
+    MainComponent::Settings settings;
+    if (demo)
+        settings.titleSuffix = " (Demo)";
+    mainComponent = new MainComponent (settings);
 
     // The window owns its content and takes its size plus the frame.
     setContentOwned (mainComponent, true);

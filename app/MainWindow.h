@@ -11,7 +11,8 @@ class MainComponent;
 class MainWindow : public juce::ResizableWindow
 {
 public:
-    MainWindow();
+    // The demo's window says in its title that it is the demo.
+    explicit MainWindow (bool demo = false);
     ~MainWindow() override;
 
     void addToDesktop (int windowStyleFlags, void* nativeWindowToAttachTo = nullptr) override;

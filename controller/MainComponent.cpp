@@ -191,7 +191,7 @@ void MainComponent::buildScreen()
     juce::Font::setFallbackFontName (typeface);
 
     if (auto* window = getParentComponent())
-        window->setName (txt->getText (TextEntry::windowTitle));
+        window->setName (txt->getText (TextEntry::windowTitle) + settings.titleSuffix);
 
     textLayout.clear();
     addTextBlocks();
