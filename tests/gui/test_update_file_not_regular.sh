@@ -25,7 +25,7 @@ start_here()
 # A FIFO that nobody writes to.
 mkfifo "$work/KLV-R4_UP.upd"
 start_here
-WIN=$(wait_for_window "Updater Program" 10) || fail "no window with a FIFO in the update file's place"
+WIN=$(wait_for_window "Updater Program" 10 "$PID") || fail "no window with a FIFO in the update file's place"
 sleep 0.5
 click_at "$WIN" $RIGHT_BUTTON # OK
 wait_until 3 icon_visible "$WIN" || fail "no update-file error for a FIFO"
@@ -55,10 +55,10 @@ while True:
 PY
 CHANGER=$!
 
-# The window, or the end of the program if it died first.
+# The window of this start, or the end of the program if it died first.
 window_or_end()
 {
-    WIN=$(xdotool search --onlyvisible --name "^Updater Program\$" 2> /dev/null | head -n 1)
+    WIN=$(find_window "Updater Program" "$PID")
     [ -n "$WIN" ] || ! kill -0 "$PID" 2> /dev/null
 }
 

@@ -9,7 +9,7 @@ export LANG=en_US.UTF-8 LC_ALL= LC_MESSAGES=
 pid=$!
 trap 'kill $pid 2> /dev/null' EXIT
 
-id=$(wait_for_window "Updater Program") || fail "no window titled 'Updater Program'"
+id=$(wait_for_window "Updater Program" "$KLV_WINDOW_LIMIT" "$pid") || fail "no window titled 'Updater Program'"
 sleep 0.5
 
 read -r x y w h < <(window_geometry "$id")
@@ -81,7 +81,7 @@ kill -9 $pid
 wait $pid 2> /dev/null
 "$KLV_BIN_DIR/KLVUpdateProgram" &
 pid=$!
-wait_for_window "Updater Program" > /dev/null || fail "no window after a killed instance"
+wait_for_window "Updater Program" "$KLV_WINDOW_LIMIT" "$pid" > /dev/null || fail "no window after a killed instance"
 "$KLV_BIN_DIR/KLVUpdateProgram" &
 second=$!
 wait_for_exit "$second" 2 || fail "second start after restart still running after 2 s"
