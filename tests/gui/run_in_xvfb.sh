@@ -56,18 +56,19 @@ runtime=$(mktemp -d)
 chmod 700 "$runtime"
 export XDG_RUNTIME_DIR="$runtime"
 
-# The test in a process group of its own, with a time limit below CTest's
-# (KLV_TEST_LIMIT seconds): a test that overruns it is told where it was
-# (the step its helpers last named, see lib.sh), the display is kept as a
-# screenshot, and then the whole group ends.
+# The test in a process group of its own, with a time limit when
+# KLV_TEST_LIMIT gives one in seconds (CTest's window tests have one below
+# CTest's own): a test that overruns it is told where it was (the step its
+# helpers last named, see lib.sh), the display is kept as a screenshot, and
+# then the whole group ends.
 export KLV_TEST_NAME
 KLV_TEST_NAME=$(basename "$script" .sh)
 export KLV_STEP_FILE="$runtime/step"
-limit=${KLV_TEST_LIMIT:-170}
+limit=${KLV_TEST_LIMIT:-}
 setsid bash "$script" "$@" &
 test_pid=$!
-end=$((SECONDS + limit))
-while kill -0 "$test_pid" 2> /dev/null && [ $SECONDS -lt $end ]; do
+end=$((SECONDS + ${limit:-0}))
+while kill -0 "$test_pid" 2> /dev/null && { [ -z "$limit" ] || [ $SECONDS -lt $end ]; }; do
     sleep 0.2
 done
 overran=0
