@@ -11,12 +11,16 @@ shift
 # decides between runs that start together: it holds the winner's process
 # id, and the loser's server ends and it tries the next number (a server that
 # answers on the number may be the winner's, so the answer alone does not
-# tell). On a loaded machine a server takes seconds to start.
+# tell). On a loaded machine a server takes seconds to start. -noreset: by
+# default the server resets when its last client leaves, as xdpyinfo does
+# below, and a client that connects during the reset (openbox, next) is
+# refused.
 xvfb=""
 display=""
+xvfb_log=$(mktemp)
 for n in $(seq 90 140); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset > "$xvfb_log" 2>&1 &
     xvfb=$!
     end=$((SECONDS + 30))
     while kill -0 "$xvfb" 2> /dev/null && [ $SECONDS -lt $end ]; do
@@ -43,8 +47,12 @@ end=$((SECONDS + 30))
 until timeout 10 xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id"; do
     if ! kill -0 "$wm" 2> /dev/null || [ $SECONDS -ge $end ]; then
         echo "FAIL: openbox did not start on $display: $(cat "$wm_log")" >&2
+        echo "  Xvfb $xvfb: $(kill -0 "$xvfb" 2> /dev/null && echo running || echo ended);" \
+            "lock file: $(tr -d ' \n' 2> /dev/null < "/tmp/.X${display#:}-lock");" \
+            "xdpyinfo: $(timeout 10 xdpyinfo > /dev/null 2>&1 && echo answers || echo fails);" \
+            "Xvfb said: $(cat "$xvfb_log")" >&2
         kill "$wm" "$xvfb" 2> /dev/null
-        rm -f "$wm_log"
+        rm -f "$wm_log" "$xvfb_log"
         exit 1
     fi
     sleep 0.1
@@ -90,5 +98,5 @@ rc=$?
 kill "$wm" 2> /dev/null
 kill "$xvfb" 2> /dev/null
 wait "$wm" "$xvfb" 2> /dev/null
-rm -rf "$runtime" "$wm_log"
+rm -rf "$runtime" "$wm_log" "$xvfb_log"
 exit $rc
