@@ -6,6 +6,26 @@ set -u
 script="$1"
 shift
 
+# Whatever ends this script (the test's end, a failure to start, a signal
+# such as an outer time limit) ends the test, the window manager and the
+# server with it.
+xvfb=""
+wm=""
+test_pid=""
+runtime=""
+wm_log=""
+xvfb_log=""
+cleanup()
+{
+    [ -n "$test_pid" ] && kill -KILL -- "-$test_pid" 2> /dev/null
+    [ -n "$wm" ] && kill "$wm" 2> /dev/null
+    [ -n "$xvfb" ] && kill "$xvfb" 2> /dev/null
+    wait 2> /dev/null
+    rm -rf "$runtime" "$wm_log" "$xvfb_log"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM INT HUP
+
 # A display of its own, from :90 up (the program falls back to :0 when
 # DISPLAY is unset, so a test server must never be :0). Xvfb's lock file
 # decides between runs that start together: it holds the winner's process
@@ -15,7 +35,6 @@ shift
 # default the server resets when its last client leaves, as xdpyinfo does
 # below, and a client that connects during the reset (openbox, next) is
 # refused.
-xvfb=""
 display=""
 xvfb_log=$(mktemp)
 for n in $(seq 90 140); do
@@ -51,8 +70,6 @@ until timeout 10 xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "wi
             "lock file: $(tr -d ' \n' 2> /dev/null < "/tmp/.X${display#:}-lock");" \
             "xdpyinfo: $(timeout 10 xdpyinfo > /dev/null 2>&1 && echo answers || echo fails);" \
             "Xvfb said: $(cat "$xvfb_log")" >&2
-        kill "$wm" "$xvfb" 2> /dev/null
-        rm -f "$wm_log" "$xvfb_log"
         exit 1
     fi
     sleep 0.1
@@ -94,9 +111,4 @@ fi
 wait "$test_pid"
 rc=$?
 [ $overran = 1 ] && rc=1
-
-kill "$wm" 2> /dev/null
-kill "$xvfb" 2> /dev/null
-wait "$wm" "$xvfb" 2> /dev/null
-rm -rf "$runtime" "$wm_log" "$xvfb_log"
 exit $rc
