@@ -130,7 +130,17 @@ find_window()
     [ -n "$ids" ] && echo "${ids%%$'\n'*}"
 }
 
+# True while a process runs (an ended child that its shell has not waited
+# for yet is a zombie, which kill -0 still finds).
+process_running()
+{
+    local state
+    state=$(sed -n 's/^State:[[:space:]]*\([A-Z]\).*/\1/p' "/proc/$1/status" 2> /dev/null)
+    [ -n "$state" ] && [ "$state" != Z ]
+}
+
 # Waits until the program's window shows (see find_window); prints its id.
+# Given the program's process id, it gives up as soon as that has ended.
 wait_for_window()
 {
     local title="$1" timeout="${2:-$KLV_WINDOW_LIMIT}" pid="${3:-}" id
@@ -141,13 +151,14 @@ wait_for_window()
             echo "$id"
             return 0
         fi
+        [ -n "$pid" ] && ! process_running "$pid" && return 1
         sleep 0.1
     done
     return 1
 }
 
 # Child shells of a test find windows as the test does.
-export -f find_windows find_window wait_for_window
+export -f find_windows find_window wait_for_window process_running
 
 # True once a window no longer exists (or for no window: xwininfo without
 # an id waits for a click on a window).
@@ -243,6 +254,22 @@ icon_visible()
     [ "${r:-0}" -gt 200 ] && [ "${g:-0}" -gt 180 ] && [ "${b:-255}" -lt 120 ]
 }
 
+# True once the language screen's white language box has gone.
+language_screen_gone()
+{
+    local r g b
+    read -r r g b < <(pixel_at "$1" 300 86)
+    [ -n "${r:-}" ] && ! { [ "$r" -gt 240 ] && [ "$g" -gt 240 ]; }
+}
+
+# OK on the language screen, and the screen after it shown: a click that
+# follows comes, as a user's would, after what it acts on has appeared.
+leave_language_screen()
+{
+    click_at "$WIN" $RIGHT_BUTTON
+    wait_until 5 language_screen_gone "$WIN" || fail "still the language screen 5 s after OK"
+}
+
 # Waits until a condition command succeeds.
 wait_until()
 {
@@ -272,7 +299,8 @@ start_demo()
     PID=$!
     STARTED+=" $PID"
     trap 'kill -9 $STARTED 2> /dev/null; rm -f "$TRACE"' EXIT
-    WIN=$(wait_for_window "Updater Program" "$KLV_WINDOW_LIMIT" "$PID") || fail "no window"
+    WIN=$(wait_for_window "Updater Program" "$KLV_WINDOW_LIMIT" "$PID") ||
+        fail "no window$(process_running "$PID" || echo ': the program ended first')"
     sleep 0.5
 }
 
@@ -316,7 +344,8 @@ start_real()
     PID=$!
     STARTED+=" $PID"
     trap 'kill -9 $STARTED 2> /dev/null; rm -rf "$TRACE" "$REAL_DIR"' EXIT
-    WIN=$(wait_for_window "Updater Program" "$KLV_WINDOW_LIMIT" "$PID") || fail "no window"
+    WIN=$(wait_for_window "Updater Program" "$KLV_WINDOW_LIMIT" "$PID") ||
+        fail "no window$(process_running "$PID" || echo ': the program ended first')"
     sleep 0.5
 }
 
@@ -333,8 +362,7 @@ emulator_do()
 # left, with the first 20 reports as the update file prescribes.
 expect_failed_after_unplug_at_20()
 {
-    click_at "$WIN" $RIGHT_BUTTON
-    sleep 0.3
+    leave_language_screen
     click_at "$WIN" $RIGHT_BUTTON # Start
     wait_until 10 trace_has "^UNPLUG" || fail "the controller never left"
     local unplugged=$SECONDS elapsed

@@ -28,8 +28,7 @@ run_to_failed()
     STARTED+=" $PID"
     WIN=$(wait_for_window "Updater Program" "$KLV_WINDOW_LIMIT" "$PID") || fail "no window"
     sleep 0.5
-    click_at "$WIN" $RIGHT_BUTTON # OK: Ready, the file checked
-    sleep 0.3
+    leave_language_screen # OK: Ready, the file checked
     icon_visible "$WIN" && fail "no Ready screen"
 
     "$@" # change the file
