@@ -27,16 +27,25 @@ until [ -n "$extents" ]; do
 done
 read -r left right top bottom <<< "$extents"
 [ "$top" -gt 0 ] || fail "no title bar above the window: extents $extents"
-sleep 0.3
-read -r x y w h < <(window_geometry "$id")
-fx=$((x - left))
-fy=$((y - top))
-fw=$((w + left + right))
-fh=$((h + top + bottom))
-dx=$((2 * fx + fw - 1280))
-dy=$((2 * fy + fh - 1024))
-[ "$dx" -ge -2 ] && [ "$dx" -le 2 ] || fail "frame ${fw}x${fh}+${fx}+${fy} not centred horizontally"
-[ "$dy" -ge -2 ] && [ "$dy" -le 2 ] || fail "frame ${fw}x${fh}+${fx}+${fy} not centred vertically"
+# The program centres its window again once it has been framed: wait for
+# that (bounded), then check.
+frame_offset()
+{
+    local x y w h
+    read -r x y w h < <(window_geometry "$id")
+    [ -n "${h:-}" ] || return 1
+    FRAME="$((w + left + right))x$((h + top + bottom))+$((x - left))+$((y - top))"
+    DX=$((2 * (x - left) + w + left + right - 1280))
+    DY=$((2 * (y - top) + h + top + bottom - 1024))
+}
+centred()
+{
+    frame_offset && [ "$DX" -ge -2 ] && [ "$DX" -le 2 ] && [ "$DY" -ge -2 ] && [ "$DY" -le 2 ]
+}
+wait_until 5 centred
+frame_offset || fail "the window has gone"
+[ "$DX" -ge -2 ] && [ "$DX" -le 2 ] || fail "frame $FRAME not centred horizontally"
+[ "$DY" -ge -2 ] && [ "$DY" -le 2 ] || fail "frame $FRAME not centred vertically"
 
 xprop -id "$id" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "window is not always on top"
 
