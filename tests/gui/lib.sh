@@ -139,26 +139,32 @@ process_running()
     [ -n "$state" ] && [ "$state" != Z ]
 }
 
-# Waits until the program's window shows (see find_window); prints its id.
-# Given the program's process id, it gives up as soon as that has ended.
+# Waits until the program's window shows (see find_window) and stands still:
+# the program moves it once more when the window manager has framed it, and
+# a click sent before that lands where the window no longer is. Prints its
+# id. Given the program's process id, it gives up as soon as that has ended.
 wait_for_window()
 {
-    local title="$1" timeout="${2:-$KLV_WINDOW_LIMIT}" pid="${3:-}" id
+    local title="$1" timeout="${2:-$KLV_WINDOW_LIMIT}" pid="${3:-}" id place last=""
     step "waiting up to $timeout s for the window '$title'"
     local end=$((SECONDS + timeout))
     while [ $SECONDS -lt $end ]; do
-        if id=$(find_window "$title" "$pid"); then
-            echo "$id"
-            return 0
+        # The same window at the same place twice, 0.3 s apart.
+        if id=$(find_window "$title" "$pid") && place="$id $(window_geometry "$id")"; then
+            if [ "$place" = "$last" ]; then
+                echo "$id"
+                return 0
+            fi
+            last=$place
+            sleep 0.3
+            continue
         fi
+        last=""
         [ -n "$pid" ] && ! process_running "$pid" && return 1
         sleep 0.1
     done
     return 1
 }
-
-# Child shells of a test find windows as the test does.
-export -f find_windows find_window wait_for_window process_running
 
 # True once a window no longer exists (or for no window: xwininfo without
 # an id waits for a click on a window).
@@ -373,3 +379,8 @@ expect_failed_after_unplug_at_20()
     python3 "$(dirname "${BASH_SOURCE[0]}")/check_trace.py" KLV-R4_UP.upd "$TRACE" 100 --failed-after 20 \
         || fail "trace differs"
 }
+
+# Child shells of a test (bash -c ...) find and read windows as the test
+# does.
+export -f find_windows find_window wait_for_window process_running window_geometry window_gone \
+    window_image pixel_at icon_visible

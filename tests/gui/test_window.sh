@@ -59,7 +59,7 @@ echo "$motif" | grep -q "= 0x3, 0x4," || fail "unexpected window functions: $mot
 # Another window takes the focus first.
 xmessage -geometry +10+10 "other window" &
 other=$!
-wait_for_window "xmessage" > /dev/null || fail "helper window did not appear"
+wait_until 15 find_window "xmessage" > /dev/null || fail "helper window did not appear"
 xdotool search --name "^xmessage\$" windowactivate --sync 2> /dev/null || true
 "$KLV_BIN_DIR/KLVUpdateProgram" &
 second=$!
