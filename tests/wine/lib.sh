@@ -25,6 +25,7 @@ start_wine_program()
 {
     local title="$1"
     shift
+    step "starting the Windows program under Wine"
     cd "${KLV_WINE_PROGRAM_DIR:-$KLV_WINE_DEMO_DIR}" || fail "no folder with the Windows program"
     TRACE=$(mktemp)
     # Wine's messages go to the log, or stay on this script's stderr (a
@@ -43,6 +44,7 @@ start_wine_program()
 # Starts the program once more and expects it to end by itself with exit code 0.
 second_start_exits()
 {
+    step "starting the Windows program a second time"
     timeout "$WINE_LIMIT" wine ./KLVUpdateProgram.exe &
     local second=$!
     wait_for_exit "$second" 20 || fail "second start still running after 20 s"
