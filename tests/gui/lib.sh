@@ -11,7 +11,7 @@
 # until its window shows; of its end after its last button.
 export KLV_X_LIMIT=${KLV_X_LIMIT:-20}
 export KLV_WINDOW_LIMIT=${KLV_WINDOW_LIMIT:-15}
-export KLV_QUIT_LIMIT=${KLV_QUIT_LIMIT:-5}
+export KLV_QUIT_LIMIT=${KLV_QUIT_LIMIT:-1}
 
 # The test's own shell: helpers that run in subshells or in child shells
 # (wait_until bash -c ...) tell it of a call that overran its limit.
@@ -310,11 +310,10 @@ start_demo()
     sleep 0.5
 }
 
-# Clicks the button that ends the program and expects exit code 0 soon after
-# the button's release (a button acts on release), within KLV_QUIT_LIMIT
-# seconds, and its window gone. How promptly it ends is test_quit_promptly's
-# matter: on a loaded machine the release alone was once taken more than a
-# second after it was sent.
+# Clicks the button that ends the program and expects exit code 0 within a
+# second of the button's release (a button acts on release; KLV_QUIT_LIMIT
+# seconds when set, for the sanitizer builds' slower end), and its window
+# gone.
 quit_with()
 {
     step "quitting with the button at $1 $2"

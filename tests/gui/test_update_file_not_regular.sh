@@ -55,18 +55,11 @@ while True:
 PY
 CHANGER=$!
 
-# The window of this start, or the end of the program if it died first.
-window_or_end()
-{
-    WIN=$(find_window "Updater Program" "$PID")
-    [ -n "$WIN" ] || ! kill -0 "$PID" 2> /dev/null
-}
-
 # A program that maps the file died of SIGBUS in about a third of the starts.
 for run in $(seq 1 15); do
     start_here
-    wait_until 15 window_or_end || fail "start $run: no window"
-    if ! kill -0 "$PID" 2> /dev/null; then
+    if ! WIN=$(wait_for_window "Updater Program" 15 "$PID"); then
+        process_running "$PID" && fail "start $run: no window"
         wait "$PID"
         fail "start $run: the program died before its window showed (exit $?)"
     fi
