@@ -5,12 +5,20 @@ namespace
 // Often enough that the move is not seen as a jump; the window manager
 // frames a new window within a few milliseconds.
 constexpr int checkIntervalMs = 5;
-constexpr juce::uint32 giveUpAfterMs = 2000;
+constexpr juce::uint32 giveUpAfterMs = 3000;
+// The window manager may still place a window it has just framed (openbox
+// does, now and then after the first move): the window counts as centred
+// once it has stayed so this long.
+constexpr juce::uint32 centredForMs = 300;
+// JUCE reads the frame's size only when the window is moved or reconfigured,
+// which may all happen before the window manager has said how large the
+// frame is: a move by one pixel, now and then, makes it read it again.
+constexpr juce::uint32 askFrameEveryMs = 100;
 } // namespace
 
 WindowCentring::WindowCentring (juce::Component& w) : window (w)
 {
-    startTime = juce::Time::getMillisecondCounter();
+    startTime = lastNudge = juce::Time::getMillisecondCounter();
     startTimer (checkIntervalMs);
 }
 
@@ -29,18 +37,37 @@ juce::Rectangle<int> WindowCentring::centredClientBounds (juce::Rectangle<int> c
 
 void WindowCentring::timerCallback()
 {
+    const auto now = juce::Time::getMillisecondCounter();
     auto* peer = window.getPeer();
     const auto frame =
         peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize{};
-    const bool framed = frame && !frame->isEmpty();
+    auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window.getScreenBounds());
 
-    if (framed)
+    if (frame && !frame->isEmpty() && display != nullptr)
     {
-        if (auto* display =
-                juce::Desktop::getInstance().getDisplays().getDisplayForRect (window.getScreenBounds()))
-            window.setBounds (centredClientBounds (window.getBounds(), *frame, display->userArea));
+        const auto target = centredClientBounds (window.getBounds(), *frame, display->userArea);
+        if (window.getBounds() != target)
+        {
+            window.setBounds (target);
+            centredSince = 0;
+        }
+        else if (centredSince == 0)
+        {
+            centredSince = now;
+        }
+        else if (now - centredSince >= centredForMs)
+        {
+            stopTimer();
+            return;
+        }
+    }
+    else if (peer != nullptr && now - lastNudge >= askFrameEveryMs)
+    {
+        lastNudge = now;
+        window.setTopLeftPosition (window.getPosition().translated (nudgedRight ? -1 : 1, 0));
+        nudgedRight = !nudgedRight;
     }
 
-    if (framed || juce::Time::getMillisecondCounter() - startTime > giveUpAfterMs)
+    if (now - startTime > giveUpAfterMs)
         stopTimer();
 }

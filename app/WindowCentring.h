@@ -5,8 +5,9 @@
 // Centres a top-level window on its screen with its native frame included.
 // The window manager adds the frame only after the window is shown, and JUCE
 // tells nobody when its size becomes known, so this looks for it briefly
-// after start-up and stops for good once the window sits centred (or after
-// a time limit, when no frame ever comes: the window then stays as it is).
+// after start-up and stops for good once the window has sat centred for a
+// moment (or after a time limit, when no frame ever comes: the window then
+// stays as it is).
 // Message thread.
 class WindowCentring : private juce::Timer
 {
@@ -24,6 +25,9 @@ private:
 
     juce::Component& window;
     juce::uint32 startTime = 0;
+    juce::uint32 centredSince = 0; // 0: not (yet) seen centred
+    juce::uint32 lastNudge = 0;
+    bool nudgedRight = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WindowCentring)
 };

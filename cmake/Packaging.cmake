@@ -39,12 +39,36 @@ if (WIN32)
     configure_file (${CMAKE_SOURCE_DIR}/packaging/windows/README-demo.txt.in ${KLV_BUNDLE_FILES}/demo/README.txt
                     @ONLY NEWLINE_STYLE WIN32)
 
-    set (realFiles $<TARGET_FILE:KLVUpdateProgram> $<TARGET_FILE:hidbridge_hidapi> ${KLV_BUNDLE_FILES}/real/README.txt)
+    # The program's licence and the notices of everything linked into it
+    # statically: JUCE, and the MinGW libraries scripts/install-windows-deps.sh
+    # built (libpng, libjpeg-turbo, hidapi) or took from Debian (zlib).
+    set (licences ${KLV_BUNDLE_FILES}/LICENSES.txt)
+    file (READ ${CMAKE_SOURCE_DIR}/LICENSE text)
+    file (WRITE ${licences} "KLV-R4 Updater is free software under the GNU General Public License, version 3 or\n"
+                            "later. It contains the libraries named below; their notices follow its licence.\n\n"
+                            "${text}")
+    foreach (part "JUCE=/usr/share/doc/juce-modules-source/copyright"
+                  "libpng=${KLV_MINGW_PREFIX}/share/licenses/libpng.txt"
+                  "libjpeg-turbo=${KLV_MINGW_PREFIX}/share/licenses/libjpeg-turbo.txt"
+                  "zlib=${KLV_MINGW_PREFIX}/share/licenses/zlib.txt"
+                  "hidapi (in hidbridge.dll)=${KLV_MINGW_PREFIX}/share/licenses/hidapi.txt")
+        string (REGEX REPLACE "=.*" "" name "${part}")
+        string (REGEX REPLACE "^[^=]*=" "" file "${part}")
+        if (NOT EXISTS ${file})
+            message (FATAL_ERROR "No licence file for ${name}: ${file} (run scripts/install-windows-deps.sh)")
+        endif()
+        file (READ ${file} text)
+        file (APPEND ${licences} "\n\n==== ${name} ====\n\n${text}")
+    endforeach()
+    configure_file (${licences} ${licences} NEWLINE_STYLE WIN32)
+
+    set (realFiles $<TARGET_FILE:KLVUpdateProgram> $<TARGET_FILE:hidbridge_hidapi> ${KLV_BUNDLE_FILES}/real/README.txt
+         ${licences})
     if (KLV_UPDATE_FILE)
         list (APPEND realFiles ${KLV_UPDATE_FILE})
     endif()
     set (demoFiles $<TARGET_FILE:KLVUpdateProgramDemo> $<TARGET_FILE:hidbridge_sim> ${KLV_SAMPLE_FILE}
-         ${KLV_BUNDLE_FILES}/demo/README.txt)
+         ${KLV_BUNDLE_FILES}/demo/README.txt ${licences})
     string (REPLACE ";" "|" realFiles "${realFiles}")
     string (REPLACE ";" "|" demoFiles "${demoFiles}")
 
@@ -84,6 +108,15 @@ set (CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set (KLV_PACKAGE klv-r4-updater)
 set (KLV_MAINTAINER "KLV-R4 Updater developers <klv-r4-updater@users.noreply.invalid>")
 set (KLV_SUMMARY "Updates the firmware of the KLV-R4 USB DJ controller")
+# Dates from the version's commit, so two builds of one commit give the same
+# packages: CMake's TIMESTAMP takes SOURCE_DATE_EPOCH when it is set.
+if (NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+    execute_process (COMMAND git -C ${CMAKE_SOURCE_DIR} log -1 --format=%ct
+                     OUTPUT_VARIABLE commitTime OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE noGit)
+    if (noGit EQUAL 0 AND commitTime MATCHES "^[0-9]+$")
+        set (ENV{SOURCE_DATE_EPOCH} ${commitTime})
+    endif()
+endif()
 string (TIMESTAMP KLV_YEAR "%Y" UTC)
 string (TIMESTAMP KLV_RELEASE_DATE "%Y-%m-%d" UTC)
 string (TIMESTAMP KLV_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
@@ -105,15 +138,18 @@ set (KLV_CJK_FONT_PACKAGE fonts-noto-cjk)
 set (KLV_LINKED_PACKAGES libfreetype6 libpng16-16 libjpeg62-turbo zlib1g)
 set (KLV_BRIDGE_PACKAGES libhidapi-hidraw0)
 
+include (${CMAKE_SOURCE_DIR}/docs/man/ManPages.cmake)
+
 # One installed flavour: the program linked with `bridge` in lib/<package>,
 # its links, menu entry, icon, metainfo and documents.
 function (klv_install_flavour component package program bridge updateFile)
-    cmake_parse_arguments (ARG "DEMO" "TITLE;APP_ID;EXTRA" "" ${ARGN})
+    cmake_parse_arguments (ARG "DEMO" "TITLE;APP_ID;EXTRA;WM_CLASS" "" ${ARGN})
     set (folder lib/${package})
     set (staged ${CMAKE_BINARY_DIR}/install-files/${package})
     set (KLV_TITLE "${ARG_TITLE}")
     set (KLV_APP_ID ${ARG_APP_ID})
     set (KLV_ICON ${ARG_APP_ID})
+    set (KLV_WM_CLASS ${ARG_WM_CLASS}) # the program's application name, its X window class
     set (KLV_COMMAND ${package})
     set (KLV_PACKAGE ${package})
     set (KLV_DESCRIPTION_EXTRA "${ARG_EXTRA}")
@@ -143,6 +179,7 @@ function (klv_install_flavour component package program bridge updateFile)
                  DESTINATION lib/udev/rules.d COMPONENT ${component})
     endif()
     install (FILES ${links} DESTINATION bin COMPONENT ${component} ${exclude})
+    klv_install_man_page (${package} ${component} ${exclude})
 
     configure_file (${KLV_PACKAGING_DIR}/klv-r4-updater.desktop.in ${staged}/${ARG_APP_ID}.desktop @ONLY)
     configure_file (${KLV_PACKAGING_DIR}/klv-r4-updater.metainfo.xml.in ${staged}/${ARG_APP_ID}.metainfo.xml @ONLY)
@@ -174,10 +211,10 @@ if (KLV_UPDATE_FILE)
 endif()
 
 klv_install_flavour (program klv-r4-updater KLVUpdateProgram hidbridge_hidapi "${KLV_UPDATE_FILE}"
-    TITLE "KLV-R4 Updater" APP_ID org.klvr4.Updater
+    TITLE "KLV-R4 Updater" APP_ID org.klvr4.Updater WM_CLASS KLVUpdateProgram
     EXTRA "Needs the controller's udev access rule, which the package installs.")
 klv_install_flavour (demo klv-r4-updater-demo KLVUpdateProgramDemo hidbridge_sim "${KLV_SAMPLE_FILE}" DEMO
-    TITLE "KLV-R4 Updater Demo" APP_ID org.klvr4.Updater.Demo
+    TITLE "KLV-R4 Updater Demo" APP_ID org.klvr4.Updater.Demo WM_CLASS KLVUpdateProgramDemo
     EXTRA "This is the demonstration: a simulated controller and a sample update file, to try the program without a controller.")
 
 # The Debian packages, one per component.

@@ -9,6 +9,11 @@ if (KLV_SANITIZE STREQUAL "address")
     add_compile_options (-fsanitize=address,undefined -fno-sanitize-recover=undefined
                          -fno-omit-frame-pointer -g)
     add_link_options (-fsanitize=address,undefined)
+    # JUCE opens libX11 at run time and closes it at the end, before
+    # LeakSanitizer looks: what the library still holds through its own
+    # globals then looks leaked, in frames without a name. Linked from the
+    # start, the library stays loaded to the end, as in a plain process.
+    add_link_options (LINKER:--push-state,--no-as-needed -lX11 LINKER:--pop-state)
 elseif (KLV_SANITIZE STREQUAL "thread")
     add_compile_options (-fsanitize=thread -fno-omit-frame-pointer -g)
     add_link_options (-fsanitize=thread)

@@ -13,7 +13,7 @@ root=$(pwd)
 
 prefix=${KLV_MINGW_PREFIX:-/opt/klv-mingw}
 stamp="$prefix/.klv-complete"
-stamp_text="libpng1.6 libjpeg-turbo hidapi googletest; toolchain $(md5sum < cmake/mingw-w64-x86_64.cmake | cut -c1-12)"
+stamp_text="libpng1.6 libjpeg-turbo hidapi googletest licences; toolchain $(md5sum < cmake/mingw-w64-x86_64.cmake | cut -c1-12)"
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$stamp_text" ]; then
     exit 0
 fi
@@ -110,6 +110,30 @@ grep -q 'define HID_API_EXPORT /\* static' "$hidapi_src/hidapi/hidapi.h" || {
     exit 1
 }
 cross_build "$hidapi_src" -DBUILD_SHARED_LIBS=OFF -DHIDAPI_BUILD_HIDTEST=OFF
+
+# The licences of what the Windows program links statically, for its bundles'
+# notices (zlib's comes from Debian's package).
+licences="$prefix/share/licenses"
+mkdir -p "$licences"
+keep_licence()
+{
+    local name="$1" src="$2" found=0 f
+    shift 2
+    : > "$licences/$name.txt"
+    for f in "$@"; do
+        [ -f "$src/$f" ] || continue
+        cat "$src/$f" >> "$licences/$name.txt"
+        found=1
+    done
+    [ $found = 1 ] || {
+        echo "$name: no licence file in $src" >&2
+        exit 1
+    }
+}
+keep_licence libpng "$png_src" LICENSE
+keep_licence libjpeg-turbo "$jpeg_src" LICENSE.md README.ijg
+keep_licence hidapi "$hidapi_src" LICENSE.txt LICENSE-bsd.txt LICENSE-gpl3.txt LICENSE-orig.txt
+keep_licence zlib /usr/share/doc/libz-mingw-w64-dev copyright
 
 cp -r /usr/src/googletest "$work/googletest"
 cross_build "$work/googletest" -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=OFF

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # The tests again under AddressSanitizer + UndefinedBehaviorSanitizer (every
 # unit test), and under ThreadSanitizer (the threaded parts: the device link
-# with the simulated controller, the update controller, the transfer).
-# A finding fails the run.
+# with the simulated controller, the update controller, the transfer). In
+# both, the window program itself (build/bin with the hidapi bridge over the
+# emulated HID bus, build/demo with the simulated controller) runs the window
+# tests of its threads' work: a whole update, an unplug mid-transfer, a reset
+# under the same node, a file cut short during the transfer. A finding fails
+# the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,15 +24,25 @@ run_variant()
     echo "== $name build"
     # Release, as the plain build: its JUCE objects come from ccache.
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DKLV_SANITIZE="$sanitize" > /dev/null
-    # Only the test executables of the chosen subsystems, and what they link.
-    local targets=()
+    # The test executables of the chosen subsystems, and what they link; both
+    # programs, the demo's update file and the emulated HID bus.
+    local targets=(--target KLVUpdateProgram KLVUpdateProgramDemo klv_demo klvhidemu)
     for label in $labels; do
         targets+=(--target "klv_${label}_tests")
     done
     cmake --build "$dir" -j"$jobs" "${targets[@]}"
     echo "== $name tests"
     (cd "$dir" && env -u DISPLAY ctest --output-on-failure -j"$jobs" -L "^($(echo $labels | tr ' ' '|'))\$")
+    echo "== $name window tests"
+    local start=$SECONDS
+    # The sanitizers slow the start and the end (the leak check) of the
+    # program: longer bounds for its window and its exit.
+    (cd "$dir" && env -u DISPLAY KLV_WINDOW_LIMIT=60 KLV_QUIT_LIMIT=15 ctest --output-on-failure --no-tests=error \
+        -R "^gui\.($(echo $window_tests | tr ' ' '|'))\$")
+    echo "== $name window tests: $((SECONDS - start)) s"
 }
+
+window_tests="test_update_flow test_unplug test_real_controller test_cut_after_ready"
 
 asan_labels=$(cd tests/unit && ls -d */ | tr -d / | tr '\n' ' ')
 run_variant asan address "$asan_labels"

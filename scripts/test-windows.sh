@@ -53,11 +53,14 @@ test_targets=$(cmake --build "$build" --target help | grep -o 'klv_[a-z]*_tests'
 cmake --build "$build" -j"$jobs" --target klv_demo KLVUpdateProgram $test_targets
 
 echo "== Unit tests under Wine"
-# A Wine process now and then dies as it starts (0.00 s, nothing printed)
-# when many start at once: a failed test runs once more; ctest lists each
-# run.
+# Once in about ten runs of this stage a test process ended as it started
+# (0.03 s, exit status not kept, nothing printed while WINEDEBUG was -all);
+# 2400 starts of one test, 8 and 16 at once beside CPU hogs, never did, and
+# the cause is not known. Such a test runs once more: ctest lists both runs,
+# and Wine's error messages are on, so the next one shows what Wine said.
 unit_failed=0
-(cd "$build" && timeout 900 ctest --output-on-failure -j"$jobs" --timeout 120 --repeat until-pass:2) || unit_failed=1
+(cd "$build" && WINEDEBUG=-all,err+all timeout 900 ctest --output-on-failure -j"$jobs" --timeout 120 \
+    --repeat until-pass:2) || unit_failed=1
 
 # The sample update file, written by the Linux build's klvupd (its sections
 # as in the Linux demo, smaller): sections 1, 3 and 6 marked, 2 not, 4 not
@@ -86,6 +89,9 @@ cmake --build "$build" --target bundles > /dev/null
 echo "== The program under Wine"
 failed=0
 passed=0
+# Each window test has a time limit of its own (run_in_xvfb.sh): one that
+# overruns it says in which step, and every failed test keeps a screenshot of
+# its display in gui-failures/ of the Windows build.
 run_wine_test()
 {
     # A fresh wineserver for each display: Wine's desktop process stays bound
@@ -93,6 +99,7 @@ run_wine_test()
     timeout 30 wineserver -k 2> /dev/null || true
     timeout 30 wineserver -w 2> /dev/null || true
     KLV_WINE_DEMO_DIR="$demo" KLV_WINE_BIN_DIR="$root/$build/bin" KLV_WINE_PACKAGES_DIR="$root/$build/packages" \
+        KLV_FAILURE_DIR="$root/$build/gui-failures" KLV_TEST_LIMIT=280 \
         timeout 300 bash tests/gui/run_in_xvfb.sh "$1"
 }
 
@@ -101,17 +108,6 @@ for script in tests/wine/test_*.sh; do
     run_wine_test "$script" || status=$?
     if [ "$status" = 0 ]; then
         echo "passed: $script"
-        passed=$((passed + 1))
-        continue
-    fi
-    # Wine on a loaded machine now and then ends a window test before it has
-    # said anything (exit status printed here); such a test gets one more
-    # run, and the run says so. A test that fails again fails the stage.
-    echo "FAILED once (exit status $status), running it again: $script"
-    status=0
-    run_wine_test "$script" || status=$?
-    if [ "$status" = 0 ]; then
-        echo "passed the second time: $script"
         passed=$((passed + 1))
     else
         echo "FAILED: $script (exit status $status)"

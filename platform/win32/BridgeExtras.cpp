@@ -1,5 +1,7 @@
 #include "platform/BridgeExtras.h"
 
+#include <initializer_list>
+
 #include <windows.h>
 
 namespace platform

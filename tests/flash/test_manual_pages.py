@@ -9,7 +9,7 @@ import unittest
 from flashlib import REAL_KLVUPD, SOURCE
 
 MAN = os.path.join(SOURCE, "docs", "man")
-PAGES = ["klvupd.1", "klv-r4-updater.1"]
+PAGES = ["klvupd.1", "klv-r4-updater.1", "klv-r4-updater-demo.1"]
 
 
 def page_text(name):

@@ -1,37 +1,190 @@
 # Helpers for the tests of the real program in a real window.
 # KLV_BIN_DIR and KLV_BUILD_DIR come from CTest.
+#
+# No step of a test waits without a bound: every call of an X client or of
+# ImageMagick's import has a time limit (the functions of those names below),
+# and every wait for the program is a wait_until, wait_for_window or
+# wait_for_exit with its own. A test that fails says which step it was in and
+# where in the script, and keeps a screenshot of the display of that moment.
 
+# Time limit in seconds of one call of an X client; of the program's start
+# until its window shows; of its end after its last button.
+export KLV_X_LIMIT=${KLV_X_LIMIT:-20}
+export KLV_WINDOW_LIMIT=${KLV_WINDOW_LIMIT:-15}
+export KLV_QUIT_LIMIT=${KLV_QUIT_LIMIT:-1}
+
+# The test's own shell: helpers that run in subshells or in child shells
+# (wait_until bash -c ...) tell it of a call that overran its limit.
+if [ -z "${KLV_TEST_PID:-}" ]; then
+    export KLV_TEST_PID=$$
+    trap 'fail "an X client did not end in time"' USR1
+fi
+# The current step and the calls that overran, in files, so that steps and
+# calls of subshells count too. run_in_xvfb.sh reads the step when the whole
+# test overruns.
+export KLV_STEP_FILE=${KLV_STEP_FILE:-${XDG_RUNTIME_DIR:-/tmp}/klv-step.$KLV_TEST_PID}
+export KLV_HUNG_FILE=${KLV_HUNG_FILE:-$KLV_STEP_FILE.hung}
+
+# Names the step the test is in (a line of the step file).
+step()
+{
+    [ "$$" = "$KLV_TEST_PID" ] && echo "$*" > "$KLV_STEP_FILE"
+    return 0
+}
+
+# Screenshots of failed tests stay in KLV_FAILURE_DIR, by default
+# gui-failures/ in the build folder. Prints the file's path.
+screenshot()
+{
+    local dir="${KLV_FAILURE_DIR:-${KLV_BUILD_DIR:-${TMPDIR:-/tmp}}/gui-failures}" name file
+    name=$(basename "${KLV_TEST_NAME:-$0}" .sh)
+    mkdir -p "$dir" 2> /dev/null || return 1
+    file="$dir/$name-$(date +%Y%m%d-%H%M%S)-$$.png"
+    # The root window is never gone, so import never waits for a click here.
+    timeout -k 2 10 import -window root "$file" 2> /dev/null || return 1
+    echo "$file"
+}
+
+# Where the test was when it failed: "script:line (function)", innermost
+# first, without fail's own frames.
+call_site()
+{
+    local i where=""
+    for ((i = 1; i < ${#BASH_SOURCE[@]}; i++)); do
+        case "${FUNCNAME[$i]}" in fail | run_bounded) continue ;; esac
+        where+="${where:+ < }$(basename "${BASH_SOURCE[$i]}"):${BASH_LINENO[$((i - 1))]}"
+        case "${FUNCNAME[$i]}" in main | source) ;; *) where+=" (${FUNCNAME[$i]})" ;; esac
+    done
+    echo "$where"
+}
+
+# Fails the test: the message, the step, where, the calls that overran and
+# a screenshot of the display.
 fail()
 {
+    trap - USR1
     echo "FAIL: $*" >&2
+    [ -s "$KLV_STEP_FILE" ] && echo "  in step: $(cat "$KLV_STEP_FILE")" >&2
+    echo "  at: $(call_site)" >&2
+    [ -s "$KLV_HUNG_FILE" ] && sed 's/^/  overran: /' "$KLV_HUNG_FILE" >&2
+    [ -s "${PROGRAM_STDERR:-}" ] && sed 's/^/  program: /' "$PROGRAM_STDERR" >&2
+    local shot
+    if [ -n "${DISPLAY:-}" ] && shot=$(screenshot); then
+        echo "  screenshot: $shot" >&2
+    fi
     exit 1
 }
 
-# Waits until a visible window with the given title exists; prints its id.
+# Runs a command with a time limit in seconds; one that overruns fails the
+# test (the test's shell fails when the current command of it ends).
+run_bounded()
+{
+    local limit="$1" status
+    shift
+    timeout -k 2 "$limit" "$@"
+    status=$?
+    if [ $status = 124 ] || [ $status = 137 ]; then
+        echo "'$*' did not end within $limit s" >> "$KLV_HUNG_FILE"
+        if [ "$BASHPID" = "$KLV_TEST_PID" ]; then
+            fail "'$1' did not end within $limit s"
+        fi
+        kill -USR1 "$KLV_TEST_PID" 2> /dev/null
+    fi
+    return $status
+}
+
+# The X clients the tests call, each call bounded. ImageMagick's import,
+# given a window that no longer exists (or no window), waits for a mouse
+# click instead of ending: the helpers below only ever give it the root
+# window.
+xdotool() { run_bounded "$KLV_X_LIMIT" xdotool "$@"; }
+xwininfo() { run_bounded "$KLV_X_LIMIT" xwininfo "$@"; }
+xprop() { run_bounded "$KLV_X_LIMIT" xprop "$@"; }
+import() { run_bounded "$KLV_X_LIMIT" import "$@"; }
+# Child shells of a test (bash -c ...) bound their calls too.
+export -f run_bounded fail step screenshot call_site xdotool xwininfo xprop import
+
+# The program's windows: visible, with exactly this title, framed by the
+# window manager with a title bar, and, when a process id is given, that
+# process's (JUCE sets _NET_WM_PID). The program first shows its window
+# with JUCE's own frame and then replaces it by one under the native title
+# bar; and the window of a program that has just ended can still be listed
+# a moment after its end (window ids are reused as well). Prints their ids.
+find_windows()
+{
+    local title="$1" pid="${2:-}" id top bottom
+    for id in $(xdotool search --all --onlyvisible ${pid:+--pid "$pid"} --name "^${title}\$" 2> /dev/null); do
+        # _NET_FRAME_EXTENTS: left, right, top, bottom; a title bar makes the
+        # top the widest.
+        read -r _ _ top bottom < <(xprop -id "$id" _NET_FRAME_EXTENTS 2> /dev/null | sed -n 's/.*= *//p' | tr -d ,)
+        [ "${top:-0}" -gt "${bottom:-0}" ] && echo "$id"
+    done
+    return 0
+}
+
+# The first of them; fails when there is none.
+find_window()
+{
+    local ids
+    ids=$(find_windows "$@")
+    [ -n "$ids" ] && echo "${ids%%$'\n'*}"
+}
+
+# True while a process runs (an ended child that its shell has not waited
+# for yet is a zombie, which kill -0 still finds).
+process_running()
+{
+    local state
+    state=$(sed -n 's/^State:[[:space:]]*\([A-Z]\).*/\1/p' "/proc/$1/status" 2> /dev/null)
+    [ -n "$state" ] && [ "$state" != Z ]
+}
+
+# Waits until the program's window shows (see find_window) and stands still:
+# the program moves it once more when the window manager has framed it, and
+# a click sent before that lands where the window no longer is. Prints its
+# id. Given the program's process id, it gives up as soon as that has ended.
 wait_for_window()
 {
-    local title="$1" timeout="${2:-15}" id
+    local title="$1" timeout="${2:-$KLV_WINDOW_LIMIT}" pid="${3:-}" id place last=""
+    step "waiting up to $timeout s for the window '$title'"
     local end=$((SECONDS + timeout))
     while [ $SECONDS -lt $end ]; do
-        id=$(xdotool search --onlyvisible --name "^${title}\$" 2> /dev/null | head -n 1)
-        if [ -n "$id" ]; then
-            echo "$id"
-            return 0
+        # The same window at the same place twice, 0.3 s apart.
+        if id=$(find_window "$title" "$pid") && place="$id $(window_geometry "$id")"; then
+            if [ "$place" = "$last" ]; then
+                echo "$id"
+                return 0
+            fi
+            last=$place
+            sleep 0.3
+            continue
         fi
+        last=""
+        [ -n "$pid" ] && ! process_running "$pid" && return 1
         sleep 0.1
     done
     return 1
 }
 
+# True once a window no longer exists (or for no window: xwininfo without
+# an id waits for a click on a window).
+window_gone()
+{
+    [ -z "$1" ] || ! xwininfo -id "$1" > /dev/null 2>&1
+}
+
 # Client-area geometry of a window: "x y width height" in root coordinates.
 window_geometry()
 {
-    xwininfo -id "$1" | awk '
+    local info
+    [ -n "$1" ] || return 1
+    info=$(xwininfo -id "$1" 2> /dev/null) || return 1
+    awk '
         /Absolute upper-left X/ { x = $4 }
         /Absolute upper-left Y/ { y = $4 }
         /Width:/ { w = $2 }
         /Height:/ { h = $2 }
-        END { print x, y, w, h }'
+        END { print x, y, w, h }' <<< "$info"
 }
 
 # Milliseconds on the wall clock.
@@ -62,7 +215,9 @@ wait_for_exit()
 click_at()
 {
     local id="$1" x="$2" y="$3"
-    xdotool mousemove --window "$id" "$x" "$y" click 1
+    step "click at $x $y in window $id"
+    [ -n "$id" ] || fail "cannot click at $x $y: no window"
+    xdotool mousemove --window "$id" "$x" "$y" click 1 2> /dev/null || fail "cannot click at $x $y: window $id is gone"
 }
 
 # Button centres in the 406 x 156 client area.
@@ -70,12 +225,31 @@ RIGHT_BUTTON="336 126"
 LEFT_BUTTON="226 126"
 LANGUAGE_BOX="203 86"
 
-# Colour of one pixel of a window, as "r g b".
+# Writes a part of a window's client area, WxH+X+Y in the window's own
+# coordinates, through import with the further arguments given (output
+# last). It is read from the root window at the window's place, and given
+# only when the window exists before and after the read: for a window that
+# has gone there is no output and the status is non-zero.
+window_image()
+{
+    local id="$1" crop="$2" wx wy wh image
+    shift 2
+    [[ $crop =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || fail "window_image: crop '$crop' is not WxH+X+Y"
+    read -r wx wy _ wh < <(window_geometry "$id")
+    [ -n "${wh:-}" ] || return 1
+    image=$(import -window root -crop "${BASH_REMATCH[1]}x${BASH_REMATCH[2]}+$((wx + BASH_REMATCH[3]))+$((wy + BASH_REMATCH[4]))" \
+        +repage "$@" 2> /dev/null) || return 1
+    window_gone "$id" && return 1
+    [ -z "$image" ] || printf '%s\n' "$image"
+}
+
+# Colour of one pixel of a window, as "r g b"; nothing when the window has
+# gone.
 pixel_at()
 {
     local id="$1" x="$2" y="$3"
-    import -window "$id" -crop "1x1+$x+$y" +repage -depth 8 \
-        -format '%[fx:int(255*r+0.5)] %[fx:int(255*g+0.5)] %[fx:int(255*b+0.5)]\n' info:- 2> /dev/null
+    window_image "$id" "1x1+$x+$y" -depth 8 \
+        -format '%[fx:int(255*r+0.5)] %[fx:int(255*g+0.5)] %[fx:int(255*b+0.5)]' info:-
 }
 
 # True when the warning icon shows: the yellow face inside the icon square.
@@ -86,11 +260,28 @@ icon_visible()
     [ "${r:-0}" -gt 200 ] && [ "${g:-0}" -gt 180 ] && [ "${b:-255}" -lt 120 ]
 }
 
+# True once the language screen's white language box has gone.
+language_screen_gone()
+{
+    local r g b
+    read -r r g b < <(pixel_at "$1" 300 86)
+    [ -n "${r:-}" ] && ! { [ "$r" -gt 240 ] && [ "$g" -gt 240 ]; }
+}
+
+# OK on the language screen, and the screen after it shown: a click that
+# follows comes, as a user's would, after what it acts on has appeared.
+leave_language_screen()
+{
+    click_at "$WIN" $RIGHT_BUTTON
+    wait_until 5 language_screen_gone "$WIN" || fail "still the language screen 5 s after OK"
+}
+
 # Waits until a condition command succeeds.
 wait_until()
 {
     local timeout="$1"
     shift
+    step "waiting up to $timeout s until: $*"
     local end=$((SECONDS + timeout))
     until "$@"; do
         [ $SECONDS -ge $end ] && return 1
@@ -107,25 +298,31 @@ trace_has()
 # environment given; sets PID and WIN.
 start_demo()
 {
+    step "starting the demo program"
     cd "$KLV_BUILD_DIR/demo" || fail "no demo folder"
     TRACE=$(mktemp)
     env LANG=en_US.UTF-8 LC_ALL= LC_MESSAGES= KLV_SIM_TRACE="$TRACE" "$@" ./KLVUpdateProgram &
     PID=$!
     STARTED+=" $PID"
     trap 'kill -9 $STARTED 2> /dev/null; rm -f "$TRACE"' EXIT
-    WIN=$(wait_for_window "Updater Program") || fail "no window"
+    WIN=$(wait_for_window "Updater Program" "$KLV_WINDOW_LIMIT" "$PID") ||
+        fail "no window$(process_running "$PID" || echo ': the program ended first')"
     sleep 0.5
 }
 
 # Clicks the button that ends the program and expects exit code 0 within a
-# second of the button's release (a button acts on release).
+# second of the button's release (a button acts on release; KLV_QUIT_LIMIT
+# seconds when set, for the sanitizer builds' slower end), and its window
+# gone.
 quit_with()
 {
-    xdotool mousemove --window "$WIN" "$1" "$2" mousedown 1
+    step "quitting with the button at $1 $2"
+    xdotool mousemove --window "$WIN" "$1" "$2" mousedown 1 2> /dev/null || fail "the window is gone before the last button"
     sleep 0.1
     xdotool mouseup 1
-    wait_for_exit "$PID" 1 || fail "program still running a second after the last button"
+    wait_for_exit "$PID" "$KLV_QUIT_LIMIT" || fail "program still running $KLV_QUIT_LIMIT s after the last button"
     [ "$EXIT_CODE" = 0 ] || fail "program exited with $EXIT_CODE"
+    wait_until 5 window_gone "$WIN" || fail "the window stayed after the program ended"
 }
 
 # Starts the program for real controllers (build/bin: the hidapi bridge) from
@@ -134,25 +331,34 @@ quit_with()
 # lines the emulator takes as commands: unplug, plug, reset, interrupt).
 start_real()
 {
+    step "starting the program for real controllers"
     REAL_DIR=$(mktemp -d)
     cp "$KLV_BIN_DIR/KLVUpdateProgram" "$KLV_BIN_DIR/libhidbridge.so" "$KLV_BUILD_DIR/demo/KLV-R4_UP.upd" \
         "$REAL_DIR/" || fail "cannot copy the program"
     cd "$REAL_DIR" || fail "no folder"
     TRACE=$(mktemp)
     CONTROL="$REAL_DIR/control"
+    # In a sanitizer build the sanitizer's runtime must be the process's
+    # first library, before the emulator.
+    local preload="$KLV_BUILD_DIR/tests/libklvhidemu.so" runtime
+    runtime=$(ldd ./KLVUpdateProgram | awk '$1 ~ /^lib[at]san\.so/ { print $3 }')
+    [ -n "$runtime" ] && preload="$runtime:$preload"
+    PROGRAM_STDERR="$REAL_DIR/stderr"
     env LANG=en_US.UTF-8 LC_ALL= LC_MESSAGES= KLV_SIM_TRACE="$TRACE" KLV_EMU_CONTROL="$CONTROL" \
-        KLV_EMU_DIR="$REAL_DIR/dev" LD_PRELOAD="$KLV_BUILD_DIR/tests/libklvhidemu.so" "$@" \
-        ./KLVUpdateProgram 2> "$REAL_DIR/stderr" &
+        KLV_EMU_DIR="$REAL_DIR/dev" LD_PRELOAD="$preload" "$@" \
+        ./KLVUpdateProgram 2> "$PROGRAM_STDERR" &
     PID=$!
     STARTED+=" $PID"
     trap 'kill -9 $STARTED 2> /dev/null; rm -rf "$TRACE" "$REAL_DIR"' EXIT
-    WIN=$(wait_for_window "Updater Program") || fail "no window"
+    WIN=$(wait_for_window "Updater Program" "$KLV_WINDOW_LIMIT" "$PID") ||
+        fail "no window$(process_running "$PID" || echo ': the program ended first')"
     sleep 0.5
 }
 
 # Tells the emulated HID bus of start_real to do something; waits until it has.
 emulator_do()
 {
+    step "emulator: $1"
     echo "$1" > "$CONTROL"
     wait_until 5 trace_has "^CONTROL $1" || fail "the emulator did not take '$1'"
 }
@@ -162,8 +368,7 @@ emulator_do()
 # left, with the first 20 reports as the update file prescribes.
 expect_failed_after_unplug_at_20()
 {
-    click_at "$WIN" $RIGHT_BUTTON
-    sleep 0.3
+    leave_language_screen
     click_at "$WIN" $RIGHT_BUTTON # Start
     wait_until 10 trace_has "^UNPLUG" || fail "the controller never left"
     local unplugged=$SECONDS elapsed
@@ -173,3 +378,8 @@ expect_failed_after_unplug_at_20()
     python3 "$(dirname "${BASH_SOURCE[0]}")/check_trace.py" KLV-R4_UP.upd "$TRACE" 100 --failed-after 20 \
         || fail "trace differs"
 }
+
+# Child shells of a test (bash -c ...) find and read windows as the test
+# does.
+export -f find_windows find_window wait_for_window process_running window_geometry window_gone \
+    window_image pixel_at icon_visible

@@ -26,10 +26,9 @@ run_to_failed()
     env LANG=en_US.UTF-8 LC_ALL= LC_MESSAGES= KLV_SIM_TRACE="$TRACE" KLV_SIM_DELAY_MS=1 ./KLVUpdateProgram &
     PID=$!
     STARTED+=" $PID"
-    WIN=$(wait_for_window "Updater Program") || fail "no window"
+    WIN=$(wait_for_window "Updater Program" "$KLV_WINDOW_LIMIT" "$PID") || fail "no window"
     sleep 0.5
-    click_at "$WIN" $RIGHT_BUTTON # OK: Ready, the file checked
-    sleep 0.3
+    leave_language_screen # OK: Ready, the file checked
     icon_visible "$WIN" && fail "no Ready screen"
 
     "$@" # change the file

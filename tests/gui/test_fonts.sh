@@ -13,7 +13,7 @@ trap 'kill -9 $STARTED 2> /dev/null; rm -rf "$work" "${TRACE:-}"' EXIT
 ink_in()
 {
     local x="$1" y="$2" w="$3" h="$4"
-    import -window "$WIN" -crop "${w}x${h}+${x}+${y}" +repage -colorspace gray -depth 8 txt:- |
+    window_image "$WIN" "${w}x${h}+${x}+${y}" -colorspace gray -depth 8 txt:- |
         awk -F'[()]' 'NR > 1 && $2 + 0 < 100 { n++ } END { print n + 0 }'
 }
 
@@ -39,7 +39,7 @@ start_japanese()
     env LANG=ja_JP.UTF-8 LC_ALL= LC_MESSAGES= "$@" ./KLVUpdateProgram &
     PID=$!
     STARTED+=" $PID"
-    WIN=$(wait_for_window "$(printf '\xe3\x82\xa2\xe3\x83\x83\xe3\x83\x97\xe3\x83\x87\xe3\x83\xbc\xe3\x83\x88\xe3\x83\x97\xe3\x83\xad\xe3\x82\xb0\xe3\x83\xa9\xe3\x83\xa0')") ||
+    WIN=$(wait_for_window "$(printf '\xe3\x82\xa2\xe3\x83\x83\xe3\x83\x97\xe3\x83\x87\xe3\x83\xbc\xe3\x83\x88\xe3\x83\x97\xe3\x83\xad\xe3\x82\xb0\xe3\x83\xa9\xe3\x83\xa0')" "$KLV_WINDOW_LIMIT" "$PID") ||
         fail "no window titled in Japanese"
     sleep 0.5
 }

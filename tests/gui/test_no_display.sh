@@ -36,5 +36,5 @@ check_without_display "DISPLAY=$nowhere" DISPLAY="$nowhere"
 "$KLV_BIN_DIR/KLVUpdateProgram" &
 pid=$!
 trap 'kill $pid 2> /dev/null' EXIT
-wait_for_window "Updater Program" > /dev/null || fail "no window on the real display afterwards"
+wait_for_window "Updater Program" "$KLV_WINDOW_LIMIT" "$pid" > /dev/null || fail "no window on the real display afterwards"
 echo PASS

@@ -6,8 +6,7 @@ set -u
 source "$(dirname "$0")/lib.sh"
 
 start_real KLV_SIM_DELAY_MS=1
-click_at "$WIN" $RIGHT_BUTTON # OK: Ready
-sleep 0.5
+leave_language_screen # OK: Ready
 icon_visible "$WIN" && fail "warning icon on the Ready screen"
 
 # A reset: gone and back within a poll, under the same node. The screen goes

@@ -23,5 +23,5 @@ cp "$KLV_BUILD_DIR/demo/libhidbridge_sim.so" "$alone/"
 rc=$?
 [ $rc -ne 0 ] && [ $rc -ne 124 ] || fail "started without its bridge (exit $rc)"
 grep -q "libhidbridge.so" "$alone/out" || fail "no word of the missing bridge: $(cat "$alone/out")"
-wait_for_window "Updater Program" 1 > /dev/null && fail "a window without a bridge"
+[ -z "$(xdotool search --name "^Updater Program\$" 2> /dev/null)" ] || fail "a window without a bridge"
 echo PASS

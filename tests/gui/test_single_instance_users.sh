@@ -27,12 +27,12 @@ as_user()
 
 windows()
 {
-    xdotool search --onlyvisible --name "^Updater Program\$" 2> /dev/null | wc -l
+    find_windows "Updater Program" | wc -l
 }
 
 wait_for_windows()
 {
-    wait_until 15 bash -c "[ \$(xdotool search --onlyvisible --name '^Updater Program\$' 2> /dev/null | wc -l) -ge $1 ]"
+    wait_until 15 bash -c "[ \$(find_windows 'Updater Program' | wc -l) -ge $1 ]"
 }
 
 # A start that must end at once with exit code 0 and no window of its own.
@@ -112,11 +112,7 @@ holder=$!
 sleep 0.5
 "$program" &
 pid=$!
-for _ in $(seq 1 150); do
-    xdotool search --onlyvisible --name "^Updater Program\$" > /dev/null 2>&1 && break
-    sleep 0.1
-done
-xdotool search --onlyvisible --name "^Updater Program\$" > /dev/null 2>&1
+wait_for_window "Updater Program" 15 "$pid" > /dev/null
 found=$?
 kill -9 "$pid" "$holder" 2> /dev/null
 wait 2> /dev/null

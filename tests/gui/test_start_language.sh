@@ -10,5 +10,5 @@ locale -a 2> /dev/null | grep -qi '^de_' && expected="Update-Programm"
 env LANG=de_DE.UTF-8 LC_ALL= LC_MESSAGES= "$KLV_BIN_DIR/KLVUpdateProgram" &
 pid=$!
 trap 'kill $pid 2> /dev/null' EXIT
-wait_for_window "$expected" > /dev/null || fail "no window titled '$expected'"
+wait_for_window "$expected" "$KLV_WINDOW_LIMIT" "$pid" > /dev/null || fail "no window titled '$expected'"
 echo PASS

@@ -6,8 +6,7 @@ set -u
 source "$(dirname "$0")/lib.sh"
 
 start_demo KLV_SIM_UNPLUG_AT_MS=2500
-click_at "$WIN" $RIGHT_BUTTON # OK: Ready
-sleep 0.3
+leave_language_screen # OK: Ready
 icon_visible "$WIN" && fail "icon on the Ready screen"
 wait_until 10 icon_visible "$WIN" || fail "no NotConnected screen after the unplug"
 quit_with $RIGHT_BUTTON # Close

@@ -25,7 +25,7 @@ start_here()
 # A FIFO that nobody writes to.
 mkfifo "$work/KLV-R4_UP.upd"
 start_here
-WIN=$(wait_for_window "Updater Program" 10) || fail "no window with a FIFO in the update file's place"
+WIN=$(wait_for_window "Updater Program" 10 "$PID") || fail "no window with a FIFO in the update file's place"
 sleep 0.5
 click_at "$WIN" $RIGHT_BUTTON # OK
 wait_until 3 icon_visible "$WIN" || fail "no update-file error for a FIFO"
@@ -55,18 +55,11 @@ while True:
 PY
 CHANGER=$!
 
-# The window, or the end of the program if it died first.
-window_or_end()
-{
-    WIN=$(xdotool search --onlyvisible --name "^Updater Program\$" 2> /dev/null | head -n 1)
-    [ -n "$WIN" ] || ! kill -0 "$PID" 2> /dev/null
-}
-
 # A program that maps the file died of SIGBUS in about a third of the starts.
 for run in $(seq 1 15); do
     start_here
-    wait_until 15 window_or_end || fail "start $run: no window"
-    if ! kill -0 "$PID" 2> /dev/null; then
+    if ! WIN=$(wait_for_window "Updater Program" 15 "$PID"); then
+        process_running "$PID" && fail "start $run: no window"
         wait "$PID"
         fail "start $run: the program died before its window showed (exit $?)"
     fi

@@ -7,8 +7,7 @@ source "$(dirname "$0")/lib.sh"
 start_demo KLV_SIM_DELAY_MS=1
 trace_has "^OUT " && fail "reports before Start"
 
-click_at "$WIN" $RIGHT_BUTTON # OK: Ready
-sleep 0.3
+leave_language_screen # OK: Ready
 icon_visible "$WIN" && fail "warning icon on the Ready screen"
 click_at "$WIN" $RIGHT_BUTTON # Start
 wait_until 5 trace_has "^OUT f0" || fail "no UpdateStart after Start"

@@ -9,7 +9,7 @@ export LANG=en_US.UTF-8 LC_ALL= LC_MESSAGES=
 pid=$!
 trap 'kill $pid 2> /dev/null' EXIT
 
-id=$(wait_for_window "Updater Program") || fail "no window titled 'Updater Program'"
+id=$(wait_for_window "Updater Program" "$KLV_WINDOW_LIMIT" "$pid") || fail "no window titled 'Updater Program'"
 sleep 0.5
 
 read -r x y w h < <(window_geometry "$id")
@@ -27,16 +27,25 @@ until [ -n "$extents" ]; do
 done
 read -r left right top bottom <<< "$extents"
 [ "$top" -gt 0 ] || fail "no title bar above the window: extents $extents"
-sleep 0.3
-read -r x y w h < <(window_geometry "$id")
-fx=$((x - left))
-fy=$((y - top))
-fw=$((w + left + right))
-fh=$((h + top + bottom))
-dx=$((2 * fx + fw - 1280))
-dy=$((2 * fy + fh - 1024))
-[ "$dx" -ge -2 ] && [ "$dx" -le 2 ] || fail "frame ${fw}x${fh}+${fx}+${fy} not centred horizontally"
-[ "$dy" -ge -2 ] && [ "$dy" -le 2 ] || fail "frame ${fw}x${fh}+${fx}+${fy} not centred vertically"
+# The program centres its window again once it has been framed: wait for
+# that (bounded), then check.
+frame_offset()
+{
+    local x y w h
+    read -r x y w h < <(window_geometry "$id")
+    [ -n "${h:-}" ] || return 1
+    FRAME="$((w + left + right))x$((h + top + bottom))+$((x - left))+$((y - top))"
+    DX=$((2 * (x - left) + w + left + right - 1280))
+    DY=$((2 * (y - top) + h + top + bottom - 1024))
+}
+centred()
+{
+    frame_offset && [ "$DX" -ge -2 ] && [ "$DX" -le 2 ] && [ "$DY" -ge -2 ] && [ "$DY" -le 2 ]
+}
+wait_until 5 centred
+frame_offset || fail "the window has gone"
+[ "$DX" -ge -2 ] && [ "$DX" -le 2 ] || fail "frame $FRAME not centred horizontally"
+[ "$DY" -ge -2 ] && [ "$DY" -le 2 ] || fail "frame $FRAME not centred vertically"
 
 xprop -id "$id" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "window is not always on top"
 
@@ -50,7 +59,7 @@ echo "$motif" | grep -q "= 0x3, 0x4," || fail "unexpected window functions: $mot
 # Another window takes the focus first.
 xmessage -geometry +10+10 "other window" &
 other=$!
-wait_for_window "xmessage" > /dev/null || fail "helper window did not appear"
+wait_until 15 find_window "xmessage" > /dev/null || fail "helper window did not appear"
 xdotool search --name "^xmessage\$" windowactivate --sync 2> /dev/null || true
 "$KLV_BIN_DIR/KLVUpdateProgram" &
 second=$!
@@ -81,7 +90,7 @@ kill -9 $pid
 wait $pid 2> /dev/null
 "$KLV_BIN_DIR/KLVUpdateProgram" &
 pid=$!
-wait_for_window "Updater Program" > /dev/null || fail "no window after a killed instance"
+wait_for_window "Updater Program" "$KLV_WINDOW_LIMIT" "$pid" > /dev/null || fail "no window after a killed instance"
 "$KLV_BIN_DIR/KLVUpdateProgram" &
 second=$!
 wait_for_exit "$second" 2 || fail "second start after restart still running after 2 s"

@@ -56,6 +56,11 @@ quit()
 }
 
 start_installed
+# The dock finds the menu entry (and its icon) by the window's class.
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
+[ -n "$wm_class" ] || fail "no StartupWMClass in $desktop"
+xprop -id "$WIN" WM_CLASS | grep -q "\"$wm_class\", \"$wm_class\"" ||
+    fail "window class $(xprop -id "$WIN" WM_CLASS), menu entry's StartupWMClass $wm_class"
 [ "$(screen_after_ok)" = ready ] || fail "$command: no Ready screen (update file beside $folder/KLVUpdateProgram not found?)"
 quit
 

@@ -25,6 +25,7 @@ start_wine_program()
 {
     local title="$1"
     shift
+    step "starting the Windows program under Wine"
     cd "${KLV_WINE_PROGRAM_DIR:-$KLV_WINE_DEMO_DIR}" || fail "no folder with the Windows program"
     TRACE=$(mktemp)
     # Wine's messages go to the log, or stay on this script's stderr (a
@@ -43,6 +44,7 @@ start_wine_program()
 # Starts the program once more and expects it to end by itself with exit code 0.
 second_start_exits()
 {
+    step "starting the Windows program a second time"
     timeout "$WINE_LIMIT" wine ./KLVUpdateProgram.exe &
     local second=$!
     wait_for_exit "$second" 20 || fail "second start still running after 20 s"
@@ -54,17 +56,17 @@ second_start_exits()
 quit_wine_with()
 {
     click_at "$WIN" "$@"
+    step "waiting for the program to end"
     wait_for_exit "$PID" 5 || fail "program still running 5 s after the last button"
     [ "$EXIT_CODE" = 0 ] || fail "program exited with $EXIT_CODE"
+    wait_until 5 window_gone "$WIN" || fail "the window stayed after the program ended"
 }
 
-# Colour of one pixel of a window, as "r g b" (also for colours ImageMagick
-# would name, such as white).
+# Colour of one pixel of a window, as "r g b" (pixel_at, which also names
+# colours ImageMagick would name, such as white, by their numbers).
 wine_pixel_at()
 {
-    local id="$1" x="$2" y="$3"
-    import -window "$id" -crop "1x1+$x+$y" -depth 8 \
-        -format '%[fx:int(255*r+0.5)] %[fx:int(255*g+0.5)] %[fx:int(255*b+0.5)]\n' info:- 2> /dev/null
+    pixel_at "$@"
 }
 
 # True while the language screen (its white language box) shows.

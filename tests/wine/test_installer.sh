@@ -29,10 +29,20 @@ folder_files()
 }
 real_zip=$(ls "$packages"/klv-r4-updater-[0-9]*-windows-x64.zip) || fail "no .zip for real controllers"
 demo_zip=$(ls "$packages"/klv-r4-updater-demo-*-windows-x64.zip) || fail "no demo .zip"
-[ "$(zip_files "$real_zip")" = "KLVUpdateProgram.exe README.txt hidbridge.dll" ] ||
+[ "$(zip_files "$real_zip")" = "KLVUpdateProgram.exe LICENSES.txt README.txt hidbridge.dll" ] ||
     fail "real .zip holds: $(zip_files "$real_zip")"
-[ "$(zip_files "$demo_zip")" = "KLV-R4_UP.upd KLVUpdateProgram.exe README.txt hidbridge_sim.dll" ] ||
+[ "$(zip_files "$demo_zip")" = "KLV-R4_UP.upd KLVUpdateProgram.exe LICENSES.txt README.txt hidbridge_sim.dll" ] ||
     fail "demo .zip holds: $(zip_files "$demo_zip")"
+
+# The notices of everything linked in statically, after the program's GPL.
+notices=$(mktemp -d)
+(cd "$notices" && cmake -E tar xf "$real_zip") || fail "cannot unpack the .zip"
+licences=$(find "$notices" -name LICENSES.txt)
+grep -q "GNU GENERAL PUBLIC LICENSE" "$licences" || fail "LICENSES.txt: no GPL"
+for part in JUCE libpng libjpeg-turbo zlib hidapi; do
+    grep -q "^==== $part" "$licences" || fail "LICENSES.txt: no notice of $part"
+done
+rm -rf "$notices"
 
 # Resource types 14 (icon group) and 16 (version) in each program, and the
 # product name and version in the version resource.
@@ -52,7 +62,7 @@ location=$(timeout "$WINE_LIMIT" wine reg query "$key" /v InstallLocation | tr -
     sed -n 's/.*InstallLocation *REG_SZ *//p')
 [ -n "$location" ] || fail "no uninstall entry for the current user"
 folder=$(winepath -u "$location" 2> /dev/null)
-[ "$(folder_files "$folder")" = "KLVUpdateProgram.exe README.txt Uninstall.exe hidbridge.dll" ] ||
+[ "$(folder_files "$folder")" = "KLVUpdateProgram.exe LICENSES.txt README.txt Uninstall.exe hidbridge.dll" ] ||
     fail "installed: $(ls "$folder")"
 case "$folder" in */users/*/AppData/Local/Programs/*) ;; *) fail "not installed for the user: $folder" ;; esac
 shortcut=$(find "$WINEPREFIX/drive_c/users" -name 'KLV-R4 Updater.lnk' -path '*/Start Menu/Programs/*')
