@@ -127,6 +127,9 @@ window_of()
     local name="$1" limit="$2"
     shift 2
     local shot="$out/$name.png" log="$out/$name.log"
+    # The demo (the run command starts it too) says so in its title.
+    local -x KLV_WINDOW_TITLE="Updater Program"
+    case "$name" in *demo* | run-command) KLV_WINDOW_TITLE+=" (Demo)" ;; esac
     bounded $((limit + 60)) bash tests/gui/run_in_xvfb.sh tests/fresh/window_in_root.sh \
         "$ROOT" "$shot" "$log" "$limit" "$@" && return 0
     echo "-- the last lines of $log:" >&2

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts a command in a fresh root (mounted by tests/fresh/lib.sh's
 # mount_root) on the Xvfb of tests/gui/run_in_xvfb.sh, and checks the window
-# a new user would see: the program's window titled "Updater Program" on the
+# a new user would see: the program's window titled "Updater Program" (the
+# demo's with " (Demo)", KLV_WINDOW_TITLE) on the
 # language screen, its texts drawn (ink where the heading, the line below it
 # and both button labels stand, on a light background). Saves a screenshot.
 #
@@ -17,7 +18,7 @@ source "$here/lib.sh"
 
 root="$1" shot="$2" log="$3" timeout="$4"
 shift 4
-title="Updater Program"
+title=${KLV_WINDOW_TITLE:-Updater Program}
 
 # A process group of its own, so that the command and everything it started
 # in the root end together.

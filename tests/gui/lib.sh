@@ -112,8 +112,10 @@ export -f run_bounded fail step screenshot call_site xdotool xwininfo xprop impo
 # a moment after its end (window ids are reused as well). Prints their ids.
 find_windows()
 {
-    local title="$1" pid="${2:-}" id top bottom
-    for id in $(xdotool search --all --onlyvisible ${pid:+--pid "$pid"} --name "^${title}\$" 2> /dev/null); do
+    local title="$1" pid="${2:-}" id top bottom pattern
+    # The title as it is: "(Demo)" is no regular-expression group.
+    pattern=$(printf '%s' "$title" | sed 's/[][\.*^$()+?{}|]/\\&/g')
+    for id in $(xdotool search --all --onlyvisible ${pid:+--pid "$pid"} --name "^${pattern}\$" 2> /dev/null); do
         # _NET_FRAME_EXTENTS: left, right, top, bottom; a title bar makes the
         # top the widest.
         read -r _ _ top bottom < <(xprop -id "$id" _NET_FRAME_EXTENTS 2> /dev/null | sed -n 's/.*= *//p' | tr -d ,)
@@ -296,6 +298,9 @@ trace_has()
 
 # Starts the demo program (simulated controller, sample file) with the
 # environment given; sets PID and WIN.
+# The demo says in its title that it is the demo.
+DEMO_SUFFIX=" (Demo)"
+
 start_demo()
 {
     step "starting the demo program"
@@ -305,7 +310,7 @@ start_demo()
     PID=$!
     STARTED+=" $PID"
     trap 'kill -9 $STARTED 2> /dev/null; rm -f "$TRACE"' EXIT
-    WIN=$(wait_for_window "Updater Program" "$KLV_WINDOW_LIMIT" "$PID") ||
+    WIN=$(wait_for_window "Updater Program$DEMO_SUFFIX" "$KLV_WINDOW_LIMIT" "$PID") ||
         fail "no window$(process_running "$PID" || echo ': the program ended first')"
     sleep 0.5
 }

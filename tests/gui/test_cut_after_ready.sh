@@ -26,7 +26,7 @@ run_to_failed()
     env LANG=en_US.UTF-8 LC_ALL= LC_MESSAGES= KLV_SIM_TRACE="$TRACE" KLV_SIM_DELAY_MS=1 ./KLVUpdateProgram &
     PID=$!
     STARTED+=" $PID"
-    WIN=$(wait_for_window "Updater Program" "$KLV_WINDOW_LIMIT" "$PID") || fail "no window"
+    WIN=$(wait_for_window "Updater Program$DEMO_SUFFIX" "$KLV_WINDOW_LIMIT" "$PID") || fail "no window"
     sleep 0.5
     leave_language_screen # OK: Ready, the file checked
     icon_visible "$WIN" && fail "no Ready screen"

@@ -70,7 +70,7 @@ wait_until 3 box_focused || fail "Shift+Tab did not go back to the language box"
 key Down
 key Down
 key Return
-wait_until 5 bash -c "! xdotool search --onlyvisible --name '^Updater Program\$' > /dev/null 2>&1" \
+wait_until 5 bash -c "! xdotool search --onlyvisible --name '^Updater Program \(Demo\)\$' > /dev/null 2>&1" \
     || fail "the language did not change from the keyboard"
 WIN_TITLE=$(xdotool getwindowname "$WIN")
 echo "language chosen from the keyboard: window titled '$WIN_TITLE'"

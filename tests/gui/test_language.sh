@@ -49,7 +49,7 @@ rm -f "$shot"
 # The highlighted third item is German (the project's install script
 # installs every locale): choose it.
 xdotool click 1
-wid=$(wait_for_window "Update-Programm" 5) || fail "title did not follow the language: $(xdotool getwindowname "$WIN")"
+wid=$(wait_for_window "Update-Programm$DEMO_SUFFIX" 5) || fail "title did not follow the language: $(xdotool getwindowname "$WIN")"
 [ "$wid" = "$WIN" ] || fail "another window"
 quit_with $LEFT_BUTTON # Abbrechen
 echo PASS

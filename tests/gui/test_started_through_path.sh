@@ -34,7 +34,7 @@ start_by_name()
         KLVUpdateProgram &
     PID=$!
     STARTED+=" $PID"
-    WIN=$(wait_for_window "Updater Program" "$KLV_WINDOW_LIMIT" "$PID") || fail "no window"
+    WIN=$(wait_for_window "Updater Program$DEMO_SUFFIX" "$KLV_WINDOW_LIMIT" "$PID") || fail "no window"
     sleep 0.5
 }
 

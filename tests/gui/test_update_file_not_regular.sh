@@ -25,7 +25,7 @@ start_here()
 # A FIFO that nobody writes to.
 mkfifo "$work/KLV-R4_UP.upd"
 start_here
-WIN=$(wait_for_window "Updater Program" 10 "$PID") || fail "no window with a FIFO in the update file's place"
+WIN=$(wait_for_window "Updater Program$DEMO_SUFFIX" 10 "$PID") || fail "no window with a FIFO in the update file's place"
 sleep 0.5
 click_at "$WIN" $RIGHT_BUTTON # OK
 wait_until 3 icon_visible "$WIN" || fail "no update-file error for a FIFO"
@@ -58,7 +58,7 @@ CHANGER=$!
 # A program that maps the file died of SIGBUS in about a third of the starts.
 for run in $(seq 1 15); do
     start_here
-    if ! WIN=$(wait_for_window "Updater Program" 15 "$PID"); then
+    if ! WIN=$(wait_for_window "Updater Program$DEMO_SUFFIX" 15 "$PID"); then
         process_running "$PID" && fail "start $run: no window"
         wait "$PID"
         fail "start $run: the program died before its window showed (exit $?)"

@@ -36,7 +36,9 @@ start_installed()
     (cd / && exec env LANG=en_US.UTF-8 LC_ALL= LC_MESSAGES= KLV_SIM_TRACE="$TRACE" "${preload[@]}" "$command") &
     PID=$!
     STARTED+=" $PID"
-    WIN=$(wait_for_window "Updater Program") || fail "no window from '$command'"
+    local title="Updater Program"
+    [ "$flavour" = demo ] && title+="$DEMO_SUFFIX"
+    WIN=$(wait_for_window "$title") || fail "no window from '$command'"
     sleep 0.5
 }
 

@@ -32,7 +32,7 @@ key()
     sleep 0.5
 }
 
-start_wine_program "Updater Program" KLV_SIM_DELAY_MS=1
+start_wine_program "Updater Program$DEMO_SUFFIX" KLV_SIM_DELAY_MS=1
 wait_until 10 language_screen || fail "no language screen"
 box_focused && fail "a focus frame before any key"
 

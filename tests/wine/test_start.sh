@@ -9,7 +9,7 @@ source "$here/lib.sh"
 
 # Wine's window trace of the first instance shows how it answers a second start.
 WINE_LOG=$(mktemp)
-start_wine_program "Update-Programm" LANG=de_DE.UTF-8 WINEDEBUG=-all,+win
+start_wine_program "Update-Programm$DEMO_SUFFIX" LANG=de_DE.UTF-8 WINEDEBUG=-all,+win
 trap 'kill $STARTED 2> /dev/null; rm -f "$TRACE" "$WINE_LOG"' EXIT
 
 # A second start opens no window, ends with 0, and the running instance is
@@ -19,8 +19,8 @@ trap 'kill $STARTED 2> /dev/null; rm -f "$TRACE" "$WINE_LOG"' EXIT
 sleep 2
 before=$(wc -l < "$WINE_LOG")
 second_start_exits
-count=$(xdotool search --onlyvisible --name "^Update-Programm\$" | wc -l)
-[ "$count" = 1 ] || fail "$count windows titled 'Update-Programm'"
+count=$(xdotool search --onlyvisible --name "^Update-Programm \(Demo\)\$" | wc -l)
+[ "$count" = 1 ] || fail "$count windows titled 'Update-Programm (Demo)'"
 told()
 {
     tail -n +"$((before + 1))" "$WINE_LOG" | grep -q 'NtUserSetWindowPos hwnd .*, after (nil), 0,0 (0x0), flags 00000003'
@@ -37,7 +37,7 @@ read -r r g b < <(wine_pixel_at "$WIN" 300 86)
 click_at "$WIN" $RIGHT_BUTTON
 wait_until 5 bash -c "source '$here/lib.sh'; read -r r g b < <(wine_pixel_at $WIN 300 86); [ \"\${r:-255}\" -lt 240 ]" ||
     fail "the window did not repaint after OK"
-xdotool search --onlyvisible --name "^Update-Programm\$" > /dev/null || fail "German title lost on the Ready screen"
+xdotool search --onlyvisible --name "^Update-Programm \(Demo\)\$" > /dev/null || fail "German title lost on the Ready screen"
 
 quit_wine_with $LEFT_BUTTON # Schließen
 echo PASS

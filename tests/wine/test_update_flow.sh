@@ -6,7 +6,7 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 
-start_wine_program "Updater Program" KLV_SIM_DELAY_MS=1
+start_wine_program "Updater Program$DEMO_SUFFIX" KLV_SIM_DELAY_MS=1
 trace_has "^OUT " && fail "reports before Start"
 
 click_at "$WIN" $RIGHT_BUTTON # OK
