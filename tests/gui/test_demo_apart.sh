@@ -28,6 +28,7 @@ DEMO_PID=$PID
 wait_until 10 window_of_class KLVUpdateProgramDemo > /dev/null || fail "the demo's window has not the demo's class"
 DEMO_WIN=$(window_of_class KLVUpdateProgramDemo)
 has_icon "$DEMO_WIN" || fail "the demo's window has no icon"
+[ "$(xdotool getwindowname "$DEMO_WIN")" = "Updater Program (Demo)" ] || fail "the demo's title does not say so"
 
 # The real program, over the emulated device, with the demo open.
 start_real
