@@ -48,6 +48,16 @@ key()
     sleep 0.3
 }
 
+# A key that ends the program: pressed into its window, released apart. The
+# window is gone before a release sent to it, and xdotool, failing there,
+# would leave the key held down in the X server, repeating into whatever
+# window comes next.
+last_key()
+{
+    xdotool keydown --window "$WIN" "$1" 2> /dev/null
+    xdotool keyup "$1" 2> /dev/null
+}
+
 start_demo KLV_SIM_DELAY_MS=1
 wait_until 5 window_active || fail "the window never became active"
 
@@ -96,14 +106,14 @@ python3 "$here/check_trace.py" KLV-R4_UP.upd "$TRACE" 100 || fail "trace differs
 
 # The Complete screen's only button has the focus; Enter ends the program.
 wait_until 3 mark_on $RIGHT_X || fail "no focus on the Complete screen's button"
-xdotool key --window "$WIN" Return 2> /dev/null # the window is gone before the key's release
+last_key Return
 wait_for_exit "$PID" 2 || fail "Enter on the Complete screen did not end the program"
 [ "$EXIT_CODE" = 0 ] || fail "program exited with $EXIT_CODE"
 
 # Escape on the language screen is Cancel.
 start_demo
 wait_until 5 window_active || fail "the window never became active"
-xdotool key --window "$WIN" Escape 2> /dev/null
+last_key Escape
 wait_for_exit "$PID" 2 || fail "Escape did not end the program"
 [ "$EXIT_CODE" = 0 ] || fail "program exited with $EXIT_CODE after Escape"
 echo PASS
