@@ -37,10 +37,11 @@ endif()
 set (CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set (CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 
-# Tests and test discovery run the Windows executables under Wine.
+# Tests and test discovery run the Windows executables under Wine, through a
+# script that says how a failing one ended.
 find_program (KLV_WINE NAMES wine wine64)
 if (KLV_WINE)
-    set (CMAKE_CROSSCOMPILING_EMULATOR ${KLV_WINE})
+    set (CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tests/wine/run_under_wine.sh ${KLV_WINE})
 endif()
 
 # zlib is Debian's libz-mingw-w64-dev, which has an import library too.

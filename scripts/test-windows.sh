@@ -12,6 +12,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
+# Debian's Wine starts without a preloader, which would reserve the fixed
+# addresses a Windows process needs (its shared user data at 0x7ffe0000)
+# before Linux lays the process out: with a randomised layout, about one Wine
+# process in several thousand finds that place taken and dies as it starts
+# ("failed to map the shared user data: c0000018"). The whole stage runs with
+# a fixed layout, as the preloader would give it.
+if [ -z "${KLV_FIXED_LAYOUT:-}" ]; then
+    KLV_FIXED_LAYOUT=1 exec setarch "$(uname -m)" --addr-no-randomize bash "$root/scripts/$(basename "$0")" "$@"
+fi
+
 ./scripts/install-windows-deps.sh
 
 jobs=$(nproc)
@@ -53,14 +63,12 @@ test_targets=$(cmake --build "$build" --target help | grep -o 'klv_[a-z]*_tests'
 cmake --build "$build" -j"$jobs" --target klv_demo KLVUpdateProgram $test_targets
 
 echo "== Unit tests under Wine"
-# Once in about ten runs of this stage a test process ended as it started
-# (0.03 s, exit status not kept, nothing printed while WINEDEBUG was -all);
-# 2400 starts of one test, 8 and 16 at once beside CPU hogs, never did, and
-# the cause is not known. Such a test runs once more: ctest lists both runs,
-# and Wine's error messages are on, so the next one shows what Wine said.
+# Wine's error messages are on, and a test that fails says its exit status
+# and how long it ran (tests/wine/run_under_wine.sh): a Windows process that
+# dies before its first line of output is then not a mystery.
 unit_failed=0
-(cd "$build" && WINEDEBUG=-all,err+all timeout 900 ctest --output-on-failure -j"$jobs" --timeout 120 \
-    --repeat until-pass:2) || unit_failed=1
+(cd "$build" && WINEDEBUG=-all,err+all timeout 900 ctest --output-on-failure -j"$jobs" --timeout 120) ||
+    unit_failed=1
 
 # The sample update file, written by the Linux build's klvupd (its sections
 # as in the Linux demo, smaller): sections 1, 3 and 6 marked, 2 not, 4 not
