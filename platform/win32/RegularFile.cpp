@@ -143,18 +143,6 @@ int64_t RegularFile::read (uint64_t offset, void* buffer, size_t count)
     return (int64_t) got;
 }
 
-// Reading is all the Windows build does: no mapping to guard.
-const uint8_t* RegularFile::map (uint64_t)
-{
-    return nullptr;
-}
-
-bool RegularFile::guarded (void (*work) (void*), void* context)
-{
-    work (context);
-    return true;
-}
-
 RegularFile::Kind RegularFile::kindOf (const juce::File& file)
 {
     const DWORD attributes = ::GetFileAttributesW (file.getFullPathName().toWideCharPointer());

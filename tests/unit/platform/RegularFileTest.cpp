@@ -1,5 +1,5 @@
-// Only a regular file is opened, nothing is waited on, and a mapped file that
-// shrinks ends a guarded read instead of the process.
+// Only a regular file is opened, nothing is waited on, and a file that
+// shrinks meanwhile only makes reads come back short.
 
 #include "platform/RegularFile.h"
 
@@ -7,14 +7,13 @@
 
 #if !defined(_WIN32)
 # include <fcntl.h>
-# include <signal.h>
 # include <sys/socket.h>
 # include <sys/stat.h>
 # include <sys/un.h>
-# include <sys/wait.h>
 # include <unistd.h>
 
 # include <chrono>
+# include <vector>
 
 namespace
 {
@@ -109,24 +108,7 @@ TEST (RegularFile, RefusesEverythingElseWithoutWaiting)
     ::unlink (socketFile.getFullPathName().toRawUTF8()); // JUCE's folder removal does not see sockets
 }
 
-namespace
-{
-struct Sum
-{
-    const uint8_t* from;
-    size_t count;
-    unsigned total;
-};
-
-void sum (void* context)
-{
-    auto& s = *static_cast<Sum*> (context);
-    for (size_t i = 0; i < s.count; ++i)
-        s.total += s.from[i];
-}
-} // namespace
-
-TEST (RegularFile, AGuardedReadOfAMappedFileThatShrankEndsWithFalse)
+TEST (RegularFile, AFileCutShortAfterItWasOpenedReadsShort)
 {
     Folder folder;
     const size_t size = 1 << 20;
@@ -134,56 +116,13 @@ TEST (RegularFile, AGuardedReadOfAMappedFileThatShrankEndsWithFalse)
 
     RegularFile opened (file);
     ASSERT_TRUE (opened.isOpen());
-    const auto* bytes = opened.map (size);
-    ASSERT_NE (bytes, nullptr);
-
-    Sum whole{bytes, size, 0};
-    EXPECT_TRUE (opened.guarded (sum, &whole));
-
-    // Cut to 100 kB: the pages past it leave the mapping.
     ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), 100000), 0);
 
-    for (int round = 0; round < 3; ++round)
-    {
-        Sum past{bytes, size, 0};
-        EXPECT_FALSE (opened.guarded (sum, &past)) << "round " << round;
-    }
-
-    Sum kept{bytes, 100000, 0};
-    EXPECT_TRUE (opened.guarded (sum, &kept));
-}
-
-namespace
-{
-// A guarded read installs the handler; then the same kind of access, not
-// guarded, on a mapping the file has left.
-void unguardedAccessToALostPage()
-{
-    Folder folder;
-    const auto file = fileOf (folder, "d.bin", 1 << 16);
-    RegularFile opened (file);
-    const auto* bytes = opened.map (1 << 16);
-    Sum some{bytes, 16, 0};
-    opened.guarded (sum, &some);
-    (void) ::truncate (file.getFullPathName().toRawUTF8(), 0);
-    Sum all{bytes, 1 << 16, 0};
-    sum (&all);
-    std::exit (all.total == 12345 ? 3 : 0);
-}
-} // namespace
-
-TEST (RegularFile, ASigbusOutsideAGuardedReadStillEndsTheProcess)
-{
-    // The guard takes only its own faults: anything else goes where it went
-    // before, the default action (death by SIGBUS) or, in the sanitizer
-    // builds, the sanitizer's own report and abort.
-    GTEST_FLAG_SET (death_test_style, "threadsafe");
-    const auto endedByTheFault = [] (int status)
-    {
-        if (WIFSIGNALED (status))
-            return WTERMSIG (status) == SIGBUS || WTERMSIG (status) == SIGABRT;
-        return WIFEXITED (status) && WEXITSTATUS (status) != 0 && WEXITSTATUS (status) != 3;
-    };
-    EXPECT_EXIT (unguardedAccessToALostPage(), endedByTheFault, "");
+    // The size it had when it was opened stays; the reads see the cut.
+    EXPECT_EQ (opened.getSize(), size);
+    std::vector<uint8_t> bytes (size);
+    EXPECT_EQ (opened.read (0, bytes.data(), size), 100000);
+    EXPECT_EQ (bytes[99999], uint8_t (99999 * 7));
+    EXPECT_EQ (opened.read (200000, bytes.data(), 16), 0);
 }
 #endif
