@@ -199,20 +199,20 @@ TEST (AlineButton, TooLowButtonsDrawNoBoxOrNoText)
                                         ProgramButton (100, 9).paint (false)));
 }
 
-TEST (AlineButton, CornersAreRoundedOnlyWhereNoEdgeIsConnected)
+TEST (AlineButton, AFreeEdgeKeepsItsWholeLineInsideAndTheCornersAreSquare)
 {
     struct Case
     {
         const char* what;
         int connectedEdges;
-        bool topLeftSquare, topRightSquare, bottomLeftSquare, bottomRightSquare;
+        bool leftFree, rightFree, topFree, bottomFree;
     };
 
     const Case cases[] = {
-        {"all connected", 15, true, true, true, true},
-        {"none connected: half circles", 0, false, false, false, false},
-        {"left connected", juce::Button::ConnectedOnLeft, true, false, true, false},
-        {"top connected", juce::Button::ConnectedOnTop, true, true, false, false},
+        {"all connected", 15, false, false, false, false},
+        {"none connected", 0, true, true, true, true},
+        {"left connected", juce::Button::ConnectedOnLeft, false, true, true, true},
+        {"top connected", juce::Button::ConnectedOnTop, true, true, false, true},
     };
 
     for (const auto& c : cases)
@@ -222,29 +222,17 @@ TEST (AlineButton, CornersAreRoundedOnlyWhereNoEdgeIsConnected)
         b.button.setConnectedEdges (c.connectedEdges);
         const auto image = b.paint (false);
 
-        // A square corner is covered (mostly: a butt line end may leave a
-        // tenth of the corner pixel); a rounded one is clear.
-        auto covered = [&] (int x, int y) { return at (image, x, y).getAlpha() > 200; };
-        auto clear = [&] (int x, int y) { return at (image, x, y).getAlpha() == 0; };
-        EXPECT_TRUE (c.topLeftSquare ? covered (0, 0) : clear (0, 0));
-        EXPECT_TRUE (c.topRightSquare ? covered (99, 0) : clear (99, 0));
-        EXPECT_TRUE (c.bottomLeftSquare ? covered (0, 19) : clear (0, 19));
-        EXPECT_TRUE (c.bottomRightSquare ? covered (99, 19) : clear (99, 19));
+        // Square where each line turns its corner: no arc cuts these off.
+        EXPECT_TRUE (looktest::isGrey (at (image, 0, 0), 255));
+        EXPECT_LE (at (image, 99, 19).getRed(), 3);
+        EXPECT_GT (at (image, 99, 19).getAlpha(), 200);
+
+        // The second pixel from a free edge is all line; from a connected
+        // edge, where most of the line falls outside, part line, part fill.
+        EXPECT_EQ (looktest::isGrey (at (image, 1, 10), 255), c.leftFree);
+        EXPECT_EQ (looktest::isGrey (at (image, 50, 1), 255), c.topFree);
+        EXPECT_EQ (at (image, 98, 10).getRed() <= 3, c.rightFree);
+        EXPECT_EQ (at (image, 50, 18).getRed() <= 3, c.bottomFree);
         EXPECT_TRUE (looktest::isGrey (at (image, 50, 10), 234));
     }
-
-    // With no connected edge the box is 1.25 inside the button, 17.5 high,
-    // so both ends are half circles of radius 8.75 around (10, 10) and
-    // (90, 10): white on the left, black on the right, clear outside.
-    ProgramButton b (100, 20);
-    b.button.setConnectedEdges (0);
-    const auto image = b.paint (false);
-    EXPECT_TRUE (looktest::isGrey (at (image, 1, 10), 255));
-    EXPECT_LE (at (image, 98, 10).getRed(), 3);
-    EXPECT_TRUE (looktest::isGrey (at (image, 50, 1), 255));
-    EXPECT_LE (at (image, 50, 18).getRed(), 3);
-    EXPECT_TRUE (looktest::isGrey (at (image, 10, 10), 234));
-    EXPECT_EQ (at (image, 1, 1).getAlpha(), 0);
-    EXPECT_EQ (at (image, 98, 18).getAlpha(), 0);
-    EXPECT_EQ (at (image, 50, 0).getAlpha(), 255);
 }
