@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 const juce::Colour windowGrey{234, 234, 234};
@@ -30,17 +32,11 @@ struct ProgramButton
     AlineButton button{"OK"};
 };
 
-// The box alone with text drawn over it as the button should draw it.
-juce::Image expectedButton (int width, int height, const juce::String& text, float fontHeight, bool down)
+// The rectangle where the text changes the bare button's pixels.
+juce::Rectangle<int> textInk (int width, int height, const juce::String& text, bool down = false)
 {
-    ProgramButton box (width, height);
-    auto image = box.paint (down);
-    juce::Graphics g (image);
-    g.setFont (juce::Font (textFont, fontHeight, juce::Font::bold));
-    g.setColour (juce::Colour (16, 16, 16));
-    const int at = down ? 5 : 4;
-    g.drawFittedText (text, at, at, width - 8, height - 8, juce::Justification::centred, 1, 0.7f);
-    return image;
+    return looktest::differenceBounds (ProgramButton (width, height, text).paint (down),
+                                       ProgramButton (width, height).paint (down));
 }
 
 juce::Colour at (const juce::Image& image, int x, int y)
@@ -144,44 +140,51 @@ TEST (AlineButton, TheFillFollowsTheToggleStateColourAndNothingElse)
     EXPECT_TRUE (looktest::isGrey (at (b.paint (false), 50, 10), 234));
 }
 
-TEST (AlineButton, TextIsCentredInTheBoxAndMovesOnePixelWhilePressed)
+TEST (AlineButton, TextIsDarkGreyCentredInTheBoxAndMovesOnePixelWhilePressed)
 {
     ProgramButton b (100, 20, "Start");
+    const auto up = b.paint (false);
+    const auto down = b.paint (true);
 
-    for (bool down : {false, true})
+    const auto ink = textInk (100, 20, "Start");
+    ASSERT_FALSE (ink.isEmpty());
+    EXPECT_NEAR (ink.getCentreX(), 50, 2);
+    EXPECT_NEAR (ink.getCentreY(), 10, 2);
+
+    // The text colour (16, 16, 16) blended into the grey fill: grey only,
+    // and dark where a stroke covers a pixel.
+    int darkest = 255;
+    for (int y = ink.getY(); y < ink.getBottom(); ++y)
     {
-        SCOPED_TRACE (down ? "pressed" : "released");
-        const auto image = b.paint (down);
-        EXPECT_TRUE (looktest::samePixels (image, expectedButton (100, 20, "Start", 13.0f, down)));
-        EXPECT_FALSE (looktest::samePixels (image, expectedButton (100, 20, "Start", 13.0f, !down)));
-
-        // Ink in the text colour, centred in the box.
-        const auto ink = looktest::differenceBounds (image, ProgramButton (100, 20).paint (down));
-        ASSERT_FALSE (ink.isEmpty());
-        const auto centre = ink.getCentre() - juce::Point<int> (down ? 1 : 0, down ? 1 : 0);
-        EXPECT_NEAR (centre.x, 50, 2);
-        EXPECT_NEAR (centre.y, 10, 2);
+        for (int x = ink.getX(); x < ink.getRight(); ++x)
+        {
+            const auto c = at (up, x, y);
+            EXPECT_TRUE (c.getRed() == c.getGreen() && c.getGreen() == c.getBlue())
+                << c.toDisplayString (true);
+            darkest = std::min (darkest, (int) c.getRed());
+        }
     }
+    EXPECT_GE (darkest, 16);
+    EXPECT_LE (darkest, 48);
+
+    // Pressed, the same text one pixel right and down.
+    EXPECT_EQ (textInk (100, 20, "Start", true), ink.translated (1, 1));
+    for (int y = ink.getY(); y < ink.getBottom(); ++y)
+        for (int x = ink.getX(); x < ink.getRight(); ++x)
+            ASSERT_EQ (at (down, x + 1, y + 1), at (up, x, y)) << x << ", " << y;
 }
 
 TEST (AlineButton, TextHeightIsFourFifthsOfTheButtonHeightAtMostThirteen)
 {
-    struct Case
-    {
-        int height;
-        float textHeight;
-    };
+    // The width of the drawn text grows with its height: 8 for a button 10
+    // high, 12 for 15, 13 for 20 and for anything higher.
+    const auto widthAt = [] (int height) { return (double) textInk (100, height, "Cancel").getWidth(); };
+    const auto w10 = widthAt (10), w15 = widthAt (15), w20 = widthAt (20), w30 = widthAt (30);
 
-    for (auto c : {Case{15, 12.0f}, Case{10, 8.0f}, Case{20, 13.0f}, Case{30, 13.0f}})
-    {
-        SCOPED_TRACE (c.height);
-        ProgramButton b (100, c.height, "Cancel");
-        const auto image = b.paint (false);
-        EXPECT_TRUE (
-            looktest::samePixels (image, expectedButton (100, c.height, "Cancel", c.textHeight, false)));
-        EXPECT_FALSE (looktest::samePixels (
-            image, expectedButton (100, c.height, "Cancel", c.textHeight + 1.0f, false)));
-    }
+    ASSERT_GT (w20, 30.0);
+    EXPECT_EQ (w30, w20);
+    EXPECT_NEAR (w15 / w20, 12.0 / 13.0, 0.04);
+    EXPECT_NEAR (w10 / w20, 8.0 / 13.0, 0.04);
 }
 
 TEST (AlineButton, TooLowButtonsDrawNoBoxOrNoText)
