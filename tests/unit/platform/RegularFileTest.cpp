@@ -2,14 +2,13 @@
 // shrinks meanwhile only makes reads come back short.
 
 #include "platform/RegularFile.h"
+#include "unit/SpecialFiles.h"
 
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
 # include <fcntl.h>
-# include <sys/socket.h>
 # include <sys/stat.h>
-# include <sys/un.h>
 # include <unistd.h>
 
 # include <chrono>
@@ -58,14 +57,11 @@ TEST (RegularFile, RefusesEverythingElseWithoutWaiting)
 {
     Folder folder;
     const auto fifo = folder / "fifo";
-    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (specialfiles::makeFifo (fifo));
 
     const auto socketFile = folder / "socket";
-    const int sock = ::socket (AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy (address.sun_path, socketFile.getFullPathName().toRawUTF8(), sizeof (address.sun_path) - 1);
-    ASSERT_EQ (::bind (sock, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+    const specialfiles::BoundSocket socket (socketFile);
+    ASSERT_TRUE (socket.isBound());
 
     const struct
     {
@@ -104,8 +100,6 @@ TEST (RegularFile, RefusesEverythingElseWithoutWaiting)
         uint8_t byte;
         EXPECT_EQ (opened.read (0, &byte, 1), -1);
     }
-    ::close (sock);
-    ::unlink (socketFile.getFullPathName().toRawUTF8()); // JUCE's folder removal does not see sockets
 }
 
 TEST (RegularFile, AFileCutShortAfterItWasOpenedReadsShort)

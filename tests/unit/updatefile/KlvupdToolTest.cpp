@@ -2,6 +2,7 @@
 
 #include "TestUpdateFiles.h"
 #include "controller/updatefile/UpdateFileReader.h"
+#include "unit/SpecialFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -399,7 +400,7 @@ bool isKind (const juce::String& path, mode_t kind)
 TEST_F (KlvupdTool, InspectRefusesWhatIsNotARegularFileAtOnce)
 {
     const auto fifo = path ("KLV-R4_UP.upd");
-    ASSERT_EQ (mkfifo (fifo.toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (specialfiles::makeFifo (fifo));
 
     const struct
     {
@@ -489,7 +490,7 @@ TEST_F (KlvupdTool, BuildReadsPipesProcFilesAndDevicesToTheirEnd)
     // that left early by an error, not by SIGPIPE).
     const auto previousPipeAction = signal (SIGPIPE, SIG_IGN);
     const auto fifo = path ("second.fifo");
-    ASSERT_EQ (mkfifo (fifo.toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (specialfiles::makeFifo (fifo));
     std::thread writer (
         [&]
         {
@@ -599,7 +600,7 @@ TEST_F (KlvupdTool, BuildWritesOverNothingButARegularFile)
     const auto data = write ("data.bin", testfiles::pattern (10, 1)).toStdString();
 
     const auto fifo = path ("out.fifo");
-    ASSERT_EQ (mkfifo (fifo.toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (specialfiles::makeFifo (fifo));
 
     struct Target
     {

@@ -2,6 +2,7 @@
 #include "TestUpdateFiles.h"
 #include "controller/updatefile/UpdateFileChecksum.h"
 #include "platform/ExecutableFolder.h"
+#include "unit/SpecialFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -271,9 +272,7 @@ TEST (UpdateFileReader, ASourceThatRunsDryEndsTheCheckWithItsOwnError)
 
 #if !defined(_WIN32)
 # include <fcntl.h>
-# include <sys/socket.h>
 # include <sys/stat.h>
-# include <sys/un.h>
 
 # include <atomic>
 # include <chrono>
@@ -290,15 +289,11 @@ TEST (UpdateFileReader, OnlyARegularFileIsReadAndNothingElseIsWaitedOn)
     // A FIFO with no writer: opening it for reading the usual way waits for
     // a writer for ever. A socket; two devices, one endless, one empty.
     const auto fifo = folder.getChildFile ("KLV-R4_UP.upd");
-    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (specialfiles::makeFifo (fifo));
 
     const auto socketFile = folder.getChildFile ("socket.upd");
-    const int sock = ::socket (AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE (sock, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy (address.sun_path, socketFile.getFullPathName().toRawUTF8(), sizeof (address.sun_path) - 1);
-    ASSERT_EQ (::bind (sock, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+    const specialfiles::BoundSocket socket (socketFile);
+    ASSERT_TRUE (socket.isBound());
 
     const struct
     {
@@ -341,9 +336,6 @@ TEST (UpdateFileReader, OnlyARegularFileIsReadAndNothingElseIsWaitedOn)
         EXPECT_EQ (total, 0);
         EXPECT_EQ (version, -1);
     }
-
-    ::close (sock);
-    ::unlink (socketFile.getFullPathName().toRawUTF8()); // JUCE's folder removal does not see sockets
 
     // Beside the executable, for the program: the update-file error, at once.
     EXPECT_EQ (readUpdateFile (folder).error, UpdateFileError::notAFile);
