@@ -1,7 +1,6 @@
 #include "controller/updatefile/UpdateFileReader.h"
 
 #include "controller/updatefile/UpdateFileChecksum.h"
-#include "platform/ExecutableFolder.h"
 #include "platform/RegularFile.h"
 
 #include <algorithm>
@@ -121,11 +120,6 @@ juce::File updateFileIn (const juce::File& folder, const juce::String& fileName)
     return folder.getChildFile (fileName);
 }
 
-juce::File locateUpdateFile (const juce::String& fileName)
-{
-    return updateFileIn (platform::executableFolder(), fileName);
-}
-
 UpdateFileCheck readUpdateFile (const juce::File& file, const char* modelTag)
 {
     const auto path = file.getFullPathName();
@@ -165,18 +159,4 @@ UpdateFileCheck readUpdateFile (const juce::File& file, const char* modelTag)
         return fileFailure (UpdateFileError::noMemory, "no memory to read " + path);
 
     return checkUpdateFile (bytes, length, modelTag);
-}
-
-int32_t loadUpdateFile (const juce::File& file, const char* modelTag, int* version, SectionTable& table)
-{
-    if (version != nullptr)
-        *version = -1;
-
-    const auto check = readUpdateFile (file, modelTag);
-
-    if (version != nullptr)
-        *version = check.version;
-
-    table = check.sections;
-    return check.valid ? check.total : 0;
 }

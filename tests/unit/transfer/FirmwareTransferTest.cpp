@@ -98,7 +98,10 @@ struct Fixture
     {
         const auto bytes = testfiles::build (recipe);
         ASSERT_TRUE (file.getFile().replaceWithData (bytes.data(), bytes.size()));
-        total = loadUpdateFile (file.getFile(), "KLV-R4 ", &version, table);
+        const auto check = readUpdateFile (file.getFile());
+        version = check.version;
+        table = check.sections;
+        total = check.total;
         ASSERT_GT (total, 0);
     }
 
