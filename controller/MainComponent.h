@@ -81,7 +81,6 @@ public:
     juce::ProgressBar& getProgressBar() noexcept { return *progressBar; }
     AlineButton& getOkButton() noexcept { return *okButton; }
     AlineButton& getCancelButton() noexcept { return *cancelButton; }
-    HidCtrl& getDeviceLink() noexcept { return *deviceLink; }
     // The window listens with it too, for keys pressed while no control has the focus.
     juce::KeyListener& getKeyboardControl() noexcept;
     double getDisplayedProgress() const noexcept { return displayedProgress; }

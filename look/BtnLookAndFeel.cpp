@@ -9,8 +9,6 @@ constexpr float bevelLineWidth = 2.5f;
 // connected edge lets most of its line fall outside, where it is clipped.
 constexpr float freeEdgeInset = 1.25f;
 constexpr float connectedEdgeInset = 0.1f;
-// Negative: half the shorter side of the box.
-constexpr float cornerSize = -1.0f;
 } // namespace
 
 void BtnLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
@@ -29,5 +27,5 @@ void BtnLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& butt
 
     drawBevelledBox (g, leftInset, topInset, (float) button.getWidth() - leftInset - rightInset,
                      (float) button.getHeight() - topInset - bottomInset, backgroundColour, bevelLineWidth,
-                     cornerSize, left, right, top, bottom, shouldDrawButtonAsDown);
+                     shouldDrawButtonAsDown);
 }

@@ -5,10 +5,6 @@
 
 namespace
 {
-const juce::Colour separatorDark = juce::Colour::fromRGBA (0, 0, 0, 51);
-const juce::Colour separatorLight = juce::Colour::fromRGBA (255, 255, 255, 102);
-constexpr float separatorEndInset = 5.5f;
-
 const juce::Colour highlightColour{0, 0, 64};
 constexpr int highlightInset = 1;
 
@@ -19,12 +15,6 @@ constexpr float itemHeightPerFontHeight = 1.3f;
 constexpr int textRightInset = 4;
 constexpr int maxTextLines = 1;
 constexpr float minTextHorizontalScale = 0.7f;
-
-constexpr float shortcutHeightFactor = 0.75f;
-constexpr float shortcutHorizontalScale = 0.95f;
-constexpr int shortcutRightInset = 8;
-
-constexpr float arrowSizeFactor = 0.6f;
 
 // A code point that no font maps: its glyph is the font's missing-glyph one.
 constexpr juce::juce_wchar unmappedCharacter = 0xffff;
@@ -124,40 +114,39 @@ void LangLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangl
                                          const juce::String& shortcutKeyText, const juce::Drawable* icon,
                                          const juce::Colour* textColour)
 {
-    const juce::Graphics::ScopedSaveState savedState (g);
-    g.setOrigin (area.getPosition());
-
-    const int width = area.getWidth();
-    const int height = area.getHeight();
-    const float halfHeight = (float) height * 0.5f;
-
-    if (isSeparator)
+    // The language list has names only, ticked or not; an item with anything
+    // else is drawn the classic way.
+    if (isSeparator || hasSubMenu || icon != nullptr || shortcutKeyText.isNotEmpty())
     {
-        g.setColour (separatorDark);
-        g.drawLine (separatorEndInset, halfHeight, (float) width - separatorEndInset, halfHeight);
-        g.setColour (separatorLight);
-        g.drawLine (separatorEndInset, halfHeight + 1.0f, (float) width - separatorEndInset,
-                    halfHeight + 1.0f);
+        juce::LookAndFeel_V2::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked,
+                                                 hasSubMenu, text, shortcutKeyText, icon, textColour);
         return;
     }
 
-    const auto itemTextColour =
-        textColour != nullptr ? *textColour : findColour (juce::PopupMenu::textColourId);
+    const juce::Graphics::ScopedSaveState savedState (g);
+    g.setOrigin (area.getPosition());
+    const auto bounds = area.withZeroOrigin();
 
     if (isHighlighted)
     {
         g.setColour (highlightColour);
-        g.fillRect (highlightInset, highlightInset, width - 2 * highlightInset, height - 2 * highlightInset);
+        g.fillRect (bounds.reduced (highlightInset));
         g.setColour (findColour (juce::PopupMenu::highlightedTextColourId));
     }
     else
     {
-        g.setColour (itemTextColour);
+        g.setColour (textColour != nullptr ? *textColour : findColour (juce::PopupMenu::textColourId));
     }
 
     if (!isActive)
         g.setOpacity (inactiveOpacity);
 
+    drawLanguageName (g, bounds, text, isTicked);
+}
+
+void LangLookAndFeel::drawLanguageName (juce::Graphics& g, juce::Rectangle<int> bounds,
+                                        const juce::String& text, bool isTicked)
+{
     // While a language name is drawn, the glyphs the popup font lacks come
     // from that language's font. JUCE takes glyphs from the fallback font
     // only for a face it cannot find at all, so a name whose characters the
@@ -170,53 +159,23 @@ void LangLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangl
         juce::Font::setFallbackFontName (languageFont);
 
     auto font = getPopupMenuFont();
-    const auto maxFontHeight = (float) height / itemHeightPerFontHeight;
-
-    if (font.getHeight() > maxFontHeight)
-        font.setHeight (maxFontHeight);
-
+    font.setHeight (juce::jmin (font.getHeight(), (float) bounds.getHeight() / itemHeightPerFontHeight));
     font = fontForName (font, text);
     g.setFont (font);
 
-    const int leftBorder = (height * 5) / 4;
+    const int leftBorder = (bounds.getHeight() * 5) / 4;
 
-    if (icon != nullptr)
-    {
-        icon->drawWithin (
-            g, juce::Rectangle<float> (2.0f, 1.0f, (float) (leftBorder - 4), (float) (height - 2)),
-            juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
-    }
-    else if (isTicked)
+    if (isTicked)
     {
         const auto tick = getTickShape (1.0f);
         const auto ascent = font.getAscent();
-        const juce::Rectangle<float> tickArea (2.0f, halfHeight - ascent * 0.5f, (float) (leftBorder - 4),
-                                               ascent);
+        const juce::Rectangle<float> tickArea (2.0f, (float) bounds.getHeight() * 0.5f - ascent * 0.5f,
+                                               (float) (leftBorder - 4), ascent);
         g.fillPath (tick, tick.getTransformToScaleToFit (tickArea, true));
     }
 
-    g.drawFittedText (text, leftBorder, 0, width - leftBorder - textRightInset, height,
+    g.drawFittedText (text, bounds.withTrimmedLeft (leftBorder).withTrimmedRight (textRightInset),
                       juce::Justification::centredLeft, maxTextLines, minTextHorizontalScale);
-
-    if (shortcutKeyText.isNotEmpty())
-    {
-        auto shortcutFont = font;
-        shortcutFont.setHeight (shortcutFont.getHeight() * shortcutHeightFactor);
-        shortcutFont.setHorizontalScale (shortcutHorizontalScale);
-        g.setFont (shortcutFont);
-        g.drawText (shortcutKeyText, leftBorder, 0, width - leftBorder - shortcutRightInset, height,
-                    juce::Justification::centredRight, true);
-    }
-
-    if (hasSubMenu)
-    {
-        const auto arrowSize = arrowSizeFactor * getPopupMenuFont().getAscent();
-        const auto x = (float) width - (float) height * arrowSizeFactor;
-        juce::Path arrow;
-        arrow.addTriangle (x, halfHeight - arrowSize * 0.5f, x, halfHeight + arrowSize * 0.5f,
-                           x + arrowSize * 0.6f, halfHeight);
-        g.fillPath (arrow);
-    }
 
     juce::Font::setFallbackFontName (previousFallbackFont);
 }

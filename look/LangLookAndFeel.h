@@ -37,5 +37,10 @@ public:
     static bool fontHasGlyphsFor (const juce::Font& font, const juce::String& text);
 
 private:
+    // The name, fitted beside the left border that holds the tick, in the
+    // colour and opacity g has.
+    void drawLanguageName (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::String& text,
+                           bool isTicked);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LangLookAndFeel)
 };

@@ -46,20 +46,6 @@ public:
     // end), or -1 when the system reports an error.
     int64_t read (uint64_t offset, void* buffer, size_t count);
 
-    // The file's first `length` bytes as memory, to be read in place without
-    // a copy; null when the system cannot map them (always on Windows): the
-    // caller then reads them. Unmapped when this object goes. Another program
-    // may cut the file short meanwhile, which takes the lost pages out of the
-    // mapping: touch the bytes only inside guarded().
-    const uint8_t* map (uint64_t length);
-
-    // Runs work (context). Should the work touch a mapped byte that the file
-    // no longer has (it shrank, or the disk failed), the work ends there and
-    // the result is false, where a plain access would end the process with
-    // SIGBUS. The work must be safe to leave at any point: copying or
-    // summing bytes, nothing to release or unlock.
-    bool guarded (void (*work) (void* context), void* context);
-
     // What lies at a path, without opening it: for refusing to write over
     // anything but a regular file.
     enum class Kind
@@ -77,8 +63,6 @@ private:
     std::string problem;
     uint64_t size = 0;
     intptr_t handle = -1; // a file descriptor, or a Windows HANDLE
-    void* mapped = nullptr;
-    uint64_t mappedLength = 0;
 
     JUCE_DECLARE_NON_COPYABLE (RegularFile)
 };

@@ -1,7 +1,6 @@
 #include "controller/updatefile/UpdateFileReader.h"
 
 #include "controller/updatefile/UpdateFileChecksum.h"
-#include "platform/ExecutableFolder.h"
 #include "platform/RegularFile.h"
 
 #include <algorithm>
@@ -21,51 +20,25 @@ UpdateFileCheck fileFailure (UpdateFileError error, const juce::String& text)
     return check;
 }
 
-// The opened file, front to back. Where the system can, its pages are read
-// in place (mapped: no copy, which costs as much as the whole check), every
-// access guarded, so a file that shrinks meanwhile ends the check with
-// fileChanged where an unguarded access would kill the process with SIGBUS.
-// Elsewhere it is read in pieces through a buffer of its own, and a short
-// read means the same.
+// The opened file, front to back, read in pieces through a buffer of its
+// own. A short read means the file shrank meanwhile: the check ends with
+// fileChanged, and nothing past what was read is looked at.
 class FileBytes : public UpdateFileBytes
 {
 public:
     static constexpr size_t pieceSize = size_t (128) << 10;
 
     FileBytes (platform::RegularFile& f, uint64_t s, juce::String p)
-        : file (f), size (s), path (std::move (p)), mapped (size > 0 ? file.map (size) : nullptr)
+        : file (f), size (s), path (std::move (p)),
+          buffer (new (std::nothrow)
+                      uint8_t[(size_t) std::min<uint64_t> (pieceSize, std::max<uint64_t> (size, 1))])
     {
-        if (mapped == nullptr)
-            buffer.reset (new (std::nothrow)
-                              uint8_t[(size_t) std::min<uint64_t> (pieceSize, std::max<uint64_t> (size, 1))]);
     }
 
-    bool hasBuffer() const noexcept { return mapped != nullptr || buffer != nullptr; }
+    bool hasBuffer() const noexcept { return buffer != nullptr; }
 
     bool take (uint8_t* out, size_t count) override
     {
-        if (mapped != nullptr)
-        {
-            struct Work
-            {
-                uint8_t* out;
-                const uint8_t* from;
-                size_t count;
-            } work{out, mapped + position, count};
-
-            if (!guardedWork (
-                    [] (void* w)
-                    {
-                        auto& c = *static_cast<Work*> (w);
-                        std::memcpy (c.out, c.from, c.count);
-                    },
-                    &work, count))
-                return false;
-
-            position += count;
-            return true;
-        }
-
         while (count > 0)
         {
             if (begin == end && !readNextPiece())
@@ -82,29 +55,6 @@ public:
 
     bool checksum (uint64_t count, uint16_t& crc) override
     {
-        if (mapped != nullptr)
-        {
-            struct Work
-            {
-                uint16_t crc;
-                const uint8_t* from;
-                size_t count;
-            } work{crc, mapped + position, (size_t) count};
-
-            if (!guardedWork (
-                    [] (void* w)
-                    {
-                        auto& c = *static_cast<Work*> (w);
-                        c.crc = continueSectionChecksum (c.crc, c.from, c.count);
-                    },
-                    &work, count))
-                return false;
-
-            crc = work.crc;
-            position += count;
-            return true;
-        }
-
         while (count > 0)
         {
             if (begin == end && !readNextPiece())
@@ -119,15 +69,6 @@ public:
     }
 
 private:
-    bool guardedWork (void (*work) (void*), void* context, uint64_t count)
-    {
-        // The checker never asks past the size the file had when it was opened.
-        if (count > size - position)
-            return changed (position);
-
-        return file.guarded (work, context) || changed (position);
-    }
-
     bool changed (uint64_t at)
     {
         failure = UpdateFileError::fileChanged;
@@ -165,10 +106,9 @@ private:
     platform::RegularFile& file;
     const uint64_t size;
     const juce::String path;
-    const uint8_t* const mapped;       // the whole file, or null: read through buffer
     std::unique_ptr<uint8_t[]> buffer; // uninitialised: every byte used is read first
-    uint64_t position = 0;             // mapped: the next byte; read: the byte after the buffer's end
-    size_t begin = 0, end = 0;         // read: the buffer's unused bytes
+    uint64_t position = 0;             // the file's byte after the buffer's end
+    size_t begin = 0, end = 0;         // the buffer's unused bytes
 };
 } // namespace
 
@@ -178,11 +118,6 @@ juce::File updateFileIn (const juce::File& folder, const juce::String& fileName)
         return {};
 
     return folder.getChildFile (fileName);
-}
-
-juce::File locateUpdateFile (const juce::String& fileName)
-{
-    return updateFileIn (platform::executableFolder(), fileName);
 }
 
 UpdateFileCheck readUpdateFile (const juce::File& file, const char* modelTag)
@@ -224,18 +159,4 @@ UpdateFileCheck readUpdateFile (const juce::File& file, const char* modelTag)
         return fileFailure (UpdateFileError::noMemory, "no memory to read " + path);
 
     return checkUpdateFile (bytes, length, modelTag);
-}
-
-int32_t loadUpdateFile (const juce::File& file, const char* modelTag, int* version, SectionTable& table)
-{
-    if (version != nullptr)
-        *version = -1;
-
-    const auto check = readUpdateFile (file, modelTag);
-
-    if (version != nullptr)
-        *version = check.version;
-
-    table = check.sections;
-    return check.valid ? check.total : 0;
 }

@@ -13,10 +13,6 @@
 // the working directory or at the root.
 juce::File updateFileIn (const juce::File& folder, const juce::String& fileName = UpdateFileFormat::fileName);
 
-// The file with this name in the folder of the running executable
-// (platform::executableFolder); the working directory plays no part.
-juce::File locateUpdateFile (const juce::String& fileName = UpdateFileFormat::fileName);
-
 // Reads the file front to back and checks it as it goes. Only a regular file
 // is read: a FIFO, a device or a socket in its place is refused at once
 // (notAFile) without waiting on it. The file is read, not mapped, through a
@@ -25,9 +21,3 @@ juce::File locateUpdateFile (const juce::String& fileName = UpdateFileFormat::fi
 // anything is read. File-level failures come back as the fileMissing,
 // notAFile, cannotRead, noMemory, fileTooLarge and fileChanged errors.
 UpdateFileCheck readUpdateFile (const juce::File& file, const char* modelTag = UpdateFileFormat::modelTag);
-
-// For tests and tools: sets *version to -1 first, then to the file's version
-// once the file has been read; fills table; returns the total data size, or 0
-// when the file is missing or invalid (the table then means nothing).
-// version may be null.
-int32_t loadUpdateFile (const juce::File& file, const char* modelTag, int* version, SectionTable& table);

@@ -36,6 +36,38 @@ namespace
     {
         return reinterpret_cast<HANDLE> (h);
     }
+
+    // Why the system refused, from its error code; always false.
+    bool refused (DWORD error, RegularFile::Status& status, std::string& problem)
+    {
+        status = isMissing (error) ? RegularFile::Status::missing : RegularFile::Status::cannotOpen;
+        problem = lastErrorText (error);
+        return false;
+    }
+
+    // Sorts what GetFileAttributesW gave (called just before, for its
+    // error); true when it may be a file of bytes.
+    bool sortAttributes (DWORD attributes, RegularFile::Status& status, std::string& problem)
+    {
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            return refused (::GetLastError(), status, problem);
+
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        {
+            status = RegularFile::Status::folder;
+            problem = "a folder, not a file";
+            return false;
+        }
+
+        if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0)
+        {
+            status = RegularFile::Status::notRegular;
+            problem = "a device, not a regular file";
+            return false;
+        }
+
+        return true;
+    }
 } // namespace
 
 RegularFile::RegularFile (const juce::File& file)
@@ -49,29 +81,8 @@ RegularFile::RegularFile (const juce::File& file)
         return;
     }
 
-    const DWORD attributes = ::GetFileAttributesW (path.toWideCharPointer());
-
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-    {
-        const auto error = ::GetLastError();
-        status = isMissing (error) ? Status::missing : Status::cannotOpen;
-        problem = lastErrorText (error);
+    if (!sortAttributes (::GetFileAttributesW (path.toWideCharPointer()), status, problem))
         return;
-    }
-
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-    {
-        status = Status::folder;
-        problem = "a folder, not a file";
-        return;
-    }
-
-    if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0)
-    {
-        status = Status::notRegular;
-        problem = "a device, not a regular file";
-        return;
-    }
 
     // Others may go on reading, writing or deleting it: the reads notice.
     const HANDLE h = ::CreateFileW (path.toWideCharPointer(), GENERIC_READ,
@@ -80,9 +91,7 @@ RegularFile::RegularFile (const juce::File& file)
 
     if (h == INVALID_HANDLE_VALUE)
     {
-        const auto error = ::GetLastError();
-        status = isMissing (error) ? Status::missing : Status::cannotOpen;
-        problem = lastErrorText (error);
+        refused (::GetLastError(), status, problem);
         return;
     }
 
@@ -141,18 +150,6 @@ int64_t RegularFile::read (uint64_t offset, void* buffer, size_t count)
     }
 
     return (int64_t) got;
-}
-
-// Reading is all the Windows build does: no mapping to guard.
-const uint8_t* RegularFile::map (uint64_t)
-{
-    return nullptr;
-}
-
-bool RegularFile::guarded (void (*work) (void*), void* context)
-{
-    work (context);
-    return true;
 }
 
 RegularFile::Kind RegularFile::kindOf (const juce::File& file)

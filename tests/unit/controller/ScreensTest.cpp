@@ -41,15 +41,6 @@ TEST_F (Screens, PlacesAt406By156)
 
 TEST_F (Screens, EnglishTextsAndButtons)
 {
-    struct Expected
-    {
-        const char* text;
-        bool okVisible;
-        const char* ok;
-        bool cancelVisible;
-        const char* cancel;
-    };
-
     // Language screen.
     EXPECT_EQ (screenText(), squeezed ("Language Selections Please select a language."));
     EXPECT_TRUE (controller->getOkButton().isVisible());

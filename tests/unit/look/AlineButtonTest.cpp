@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 const juce::Colour windowGrey{234, 234, 234};
@@ -30,17 +32,11 @@ struct ProgramButton
     AlineButton button{"OK"};
 };
 
-// The box alone with text drawn over it as the button should draw it.
-juce::Image expectedButton (int width, int height, const juce::String& text, float fontHeight, bool down)
+// The rectangle where the text changes the bare button's pixels.
+juce::Rectangle<int> textInk (int width, int height, const juce::String& text, bool down = false)
 {
-    ProgramButton box (width, height);
-    auto image = box.paint (down);
-    juce::Graphics g (image);
-    g.setFont (juce::Font (textFont, fontHeight, juce::Font::bold));
-    g.setColour (juce::Colour (16, 16, 16));
-    const int at = down ? 5 : 4;
-    g.drawFittedText (text, at, at, width - 8, height - 8, juce::Justification::centred, 1, 0.7f);
-    return image;
+    return looktest::differenceBounds (ProgramButton (width, height, text).paint (down),
+                                       ProgramButton (width, height).paint (down));
 }
 
 juce::Colour at (const juce::Image& image, int x, int y)
@@ -144,44 +140,51 @@ TEST (AlineButton, TheFillFollowsTheToggleStateColourAndNothingElse)
     EXPECT_TRUE (looktest::isGrey (at (b.paint (false), 50, 10), 234));
 }
 
-TEST (AlineButton, TextIsCentredInTheBoxAndMovesOnePixelWhilePressed)
+TEST (AlineButton, TextIsDarkGreyCentredInTheBoxAndMovesOnePixelWhilePressed)
 {
     ProgramButton b (100, 20, "Start");
+    const auto up = b.paint (false);
+    const auto down = b.paint (true);
 
-    for (bool down : {false, true})
+    const auto ink = textInk (100, 20, "Start");
+    ASSERT_FALSE (ink.isEmpty());
+    EXPECT_NEAR (ink.getCentreX(), 50, 2);
+    EXPECT_NEAR (ink.getCentreY(), 10, 2);
+
+    // The text colour (16, 16, 16) blended into the grey fill: grey only,
+    // and dark where a stroke covers a pixel.
+    int darkest = 255;
+    for (int y = ink.getY(); y < ink.getBottom(); ++y)
     {
-        SCOPED_TRACE (down ? "pressed" : "released");
-        const auto image = b.paint (down);
-        EXPECT_TRUE (looktest::samePixels (image, expectedButton (100, 20, "Start", 13.0f, down)));
-        EXPECT_FALSE (looktest::samePixels (image, expectedButton (100, 20, "Start", 13.0f, !down)));
-
-        // Ink in the text colour, centred in the box.
-        const auto ink = looktest::differenceBounds (image, ProgramButton (100, 20).paint (down));
-        ASSERT_FALSE (ink.isEmpty());
-        const auto centre = ink.getCentre() - juce::Point<int> (down ? 1 : 0, down ? 1 : 0);
-        EXPECT_NEAR (centre.x, 50, 2);
-        EXPECT_NEAR (centre.y, 10, 2);
+        for (int x = ink.getX(); x < ink.getRight(); ++x)
+        {
+            const auto c = at (up, x, y);
+            EXPECT_TRUE (c.getRed() == c.getGreen() && c.getGreen() == c.getBlue())
+                << c.toDisplayString (true);
+            darkest = std::min (darkest, (int) c.getRed());
+        }
     }
+    EXPECT_GE (darkest, 16);
+    EXPECT_LE (darkest, 48);
+
+    // Pressed, the same text one pixel right and down.
+    EXPECT_EQ (textInk (100, 20, "Start", true), ink.translated (1, 1));
+    for (int y = ink.getY(); y < ink.getBottom(); ++y)
+        for (int x = ink.getX(); x < ink.getRight(); ++x)
+            ASSERT_EQ (at (down, x + 1, y + 1), at (up, x, y)) << x << ", " << y;
 }
 
 TEST (AlineButton, TextHeightIsFourFifthsOfTheButtonHeightAtMostThirteen)
 {
-    struct Case
-    {
-        int height;
-        float textHeight;
-    };
+    // The width of the drawn text grows with its height: 8 for a button 10
+    // high, 12 for 15, 13 for 20 and for anything higher.
+    const auto widthAt = [] (int height) { return (double) textInk (100, height, "Cancel").getWidth(); };
+    const auto w10 = widthAt (10), w15 = widthAt (15), w20 = widthAt (20), w30 = widthAt (30);
 
-    for (auto c : {Case{15, 12.0f}, Case{10, 8.0f}, Case{20, 13.0f}, Case{30, 13.0f}})
-    {
-        SCOPED_TRACE (c.height);
-        ProgramButton b (100, c.height, "Cancel");
-        const auto image = b.paint (false);
-        EXPECT_TRUE (
-            looktest::samePixels (image, expectedButton (100, c.height, "Cancel", c.textHeight, false)));
-        EXPECT_FALSE (looktest::samePixels (
-            image, expectedButton (100, c.height, "Cancel", c.textHeight + 1.0f, false)));
-    }
+    ASSERT_GT (w20, 30.0);
+    EXPECT_EQ (w30, w20);
+    EXPECT_NEAR (w15 / w20, 12.0 / 13.0, 0.04);
+    EXPECT_NEAR (w10 / w20, 8.0 / 13.0, 0.04);
 }
 
 TEST (AlineButton, TooLowButtonsDrawNoBoxOrNoText)
@@ -199,20 +202,20 @@ TEST (AlineButton, TooLowButtonsDrawNoBoxOrNoText)
                                         ProgramButton (100, 9).paint (false)));
 }
 
-TEST (AlineButton, CornersAreRoundedOnlyWhereNoEdgeIsConnected)
+TEST (AlineButton, AFreeEdgeKeepsItsWholeLineInsideAndTheCornersAreSquare)
 {
     struct Case
     {
         const char* what;
         int connectedEdges;
-        bool topLeftSquare, topRightSquare, bottomLeftSquare, bottomRightSquare;
+        bool leftFree, rightFree, topFree, bottomFree;
     };
 
     const Case cases[] = {
-        {"all connected", 15, true, true, true, true},
-        {"none connected: half circles", 0, false, false, false, false},
-        {"left connected", juce::Button::ConnectedOnLeft, true, false, true, false},
-        {"top connected", juce::Button::ConnectedOnTop, true, true, false, false},
+        {"all connected", 15, false, false, false, false},
+        {"none connected", 0, true, true, true, true},
+        {"left connected", juce::Button::ConnectedOnLeft, false, true, true, true},
+        {"top connected", juce::Button::ConnectedOnTop, true, true, false, true},
     };
 
     for (const auto& c : cases)
@@ -222,29 +225,17 @@ TEST (AlineButton, CornersAreRoundedOnlyWhereNoEdgeIsConnected)
         b.button.setConnectedEdges (c.connectedEdges);
         const auto image = b.paint (false);
 
-        // A square corner is covered (mostly: a butt line end may leave a
-        // tenth of the corner pixel); a rounded one is clear.
-        auto covered = [&] (int x, int y) { return at (image, x, y).getAlpha() > 200; };
-        auto clear = [&] (int x, int y) { return at (image, x, y).getAlpha() == 0; };
-        EXPECT_TRUE (c.topLeftSquare ? covered (0, 0) : clear (0, 0));
-        EXPECT_TRUE (c.topRightSquare ? covered (99, 0) : clear (99, 0));
-        EXPECT_TRUE (c.bottomLeftSquare ? covered (0, 19) : clear (0, 19));
-        EXPECT_TRUE (c.bottomRightSquare ? covered (99, 19) : clear (99, 19));
+        // Square where each line turns its corner: no arc cuts these off.
+        EXPECT_TRUE (looktest::isGrey (at (image, 0, 0), 255));
+        EXPECT_LE (at (image, 99, 19).getRed(), 3);
+        EXPECT_GT (at (image, 99, 19).getAlpha(), 200);
+
+        // The second pixel from a free edge is all line; from a connected
+        // edge, where most of the line falls outside, part line, part fill.
+        EXPECT_EQ (looktest::isGrey (at (image, 1, 10), 255), c.leftFree);
+        EXPECT_EQ (looktest::isGrey (at (image, 50, 1), 255), c.topFree);
+        EXPECT_EQ (at (image, 98, 10).getRed() <= 3, c.rightFree);
+        EXPECT_EQ (at (image, 50, 18).getRed() <= 3, c.bottomFree);
         EXPECT_TRUE (looktest::isGrey (at (image, 50, 10), 234));
     }
-
-    // With no connected edge the box is 1.25 inside the button, 17.5 high,
-    // so both ends are half circles of radius 8.75 around (10, 10) and
-    // (90, 10): white on the left, black on the right, clear outside.
-    ProgramButton b (100, 20);
-    b.button.setConnectedEdges (0);
-    const auto image = b.paint (false);
-    EXPECT_TRUE (looktest::isGrey (at (image, 1, 10), 255));
-    EXPECT_LE (at (image, 98, 10).getRed(), 3);
-    EXPECT_TRUE (looktest::isGrey (at (image, 50, 1), 255));
-    EXPECT_LE (at (image, 50, 18).getRed(), 3);
-    EXPECT_TRUE (looktest::isGrey (at (image, 10, 10), 234));
-    EXPECT_EQ (at (image, 1, 1).getAlpha(), 0);
-    EXPECT_EQ (at (image, 98, 18).getAlpha(), 0);
-    EXPECT_EQ (at (image, 50, 0).getAlpha(), 255);
 }

@@ -1,127 +1,62 @@
 #include "look/BevelledBox.h"
+#include "LookTestImages.h"
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
 namespace
 {
-struct Element
+const juce::Colour fill{120, 130, 140};
+
+// A 40 x 20 box at (2, 2) with 2-pixel lines: each line covers one pixel
+// row or column on either side of the box's edge.
+juce::Image drawBox (bool pressed)
 {
-    juce::Path::Iterator::PathElementType type;
-    juce::Point<float> end;
-};
-
-std::vector<Element> elementsOf (const juce::Path& path)
-{
-    std::vector<Element> result;
-    juce::Path::Iterator it (path);
-
-    while (it.next())
-    {
-        juce::Point<float> end;
-
-        switch (it.elementType)
-        {
-            case juce::Path::Iterator::startNewSubPath:
-            case juce::Path::Iterator::lineTo:
-                end = {it.x1, it.y1};
-                break;
-            case juce::Path::Iterator::quadraticTo:
-                end = {it.x2, it.y2};
-                break;
-            case juce::Path::Iterator::cubicTo:
-                end = {it.x3, it.y3};
-                break;
-            case juce::Path::Iterator::closePath:
-                break;
-        }
-
-        result.push_back ({it.elementType, end});
-    }
-
-    return result;
-}
-
-void expectNear (juce::Point<float> actual, juce::Point<float> expected)
-{
-    EXPECT_NEAR (actual.x, expected.x, 1.0e-3f);
-    EXPECT_NEAR (actual.y, expected.y, 1.0e-3f);
+    return looktest::render (44, 24,
+                             [&] (juce::Graphics& g)
+                             { drawBevelledBox (g, 2.0f, 2.0f, 40.0f, 20.0f, fill, 2.0f, pressed); });
 }
 } // namespace
 
-TEST (BevelledBoxPaths, SquareCornersGiveTheBoxOutlineAndTwoThreePointLines)
+TEST (BevelledBox, FillsTheBoxAndLightsItFromTheTopLeftOrWhilePressedFromTheBottomRight)
 {
-    juce::Path outline, upperLeft, lowerRight;
-    buildOutlinePath (outline, 0.1f, 0.1f, 99.8f, 19.8f, 9.9f, false, false, false, false);
-    buildUpperLeftPath (upperLeft, 0.1f, 0.1f, 99.8f, 19.8f, 9.9f, false, false, false);
-    buildLowerRightPath (lowerRight, 0.1f, 0.1f, 99.8f, 19.8f, 9.9f, false, false, false);
+    const auto white = juce::Colours::white, black = juce::Colours::black;
 
-    const auto o = elementsOf (outline);
-    ASSERT_EQ (o.size(), 5u);
-    expectNear (o[0].end, {0.1f, 0.1f});
-    expectNear (o[1].end, {99.9f, 0.1f});
-    expectNear (o[2].end, {99.9f, 19.9f});
-    expectNear (o[3].end, {0.1f, 19.9f});
-    EXPECT_EQ (o[4].type, juce::Path::Iterator::closePath);
+    struct Probe
+    {
+        const char* where;
+        int x, y;
+        juce::Colour up, down;
+    };
 
-    // The highlight runs up the left edge and along the top; the shadow
-    // down the right edge and along the bottom. Neither is closed.
-    const auto ul = elementsOf (upperLeft);
-    ASSERT_EQ (ul.size(), 3u);
-    expectNear (ul[0].end, {0.1f, 19.9f});
-    expectNear (ul[1].end, {0.1f, 0.1f});
-    expectNear (ul[2].end, {99.9f, 0.1f});
+    const Probe probes[] = {
+        {"inside", 22, 12, fill, fill},
+        {"just inside the left line", 3, 12, fill, fill},
+        {"just inside the bottom line", 22, 20, fill, fill},
+        {"left edge, outer half", 1, 12, white, black},
+        {"left edge, inner half", 2, 12, white, black},
+        {"top edge", 22, 1, white, black},
+        {"right edge", 42, 12, black, white},
+        {"bottom edge", 22, 22, black, white},
+        {"top-left corner", 2, 2, white, black},
+        {"bottom-right corner", 41, 21, black, white},
+        // Where the two lines meet, the one drawn second lies on top.
+        {"top-right corner", 41, 2, black, white},
+        {"bottom-left corner", 2, 21, black, white},
+    };
 
-    const auto lr = elementsOf (lowerRight);
-    ASSERT_EQ (lr.size(), 3u);
-    expectNear (lr[0].end, {99.9f, 0.1f});
-    expectNear (lr[1].end, {99.9f, 19.9f});
-    expectNear (lr[2].end, {0.1f, 19.9f});
-}
+    const auto up = drawBox (false);
+    const auto down = drawBox (true);
 
-TEST (BevelledBoxPaths, RoundedCornersAreArcsInsideTheBox)
-{
-    // The 100 x 20 button with no connected edge: radius 8.75.
-    const float x = 1.25f, y = 1.25f, w = 97.5f, h = 17.5f, r = 8.75f;
+    for (const auto& p : probes)
+    {
+        SCOPED_TRACE (p.where);
+        EXPECT_EQ (up.getPixelAt (p.x, p.y), p.up) << up.getPixelAt (p.x, p.y).toDisplayString (true);
+        EXPECT_EQ (down.getPixelAt (p.x, p.y), p.down) << down.getPixelAt (p.x, p.y).toDisplayString (true);
+    }
 
-    juce::Path outline;
-    buildOutlinePath (outline, x, y, w, h, r, true, true, true, true);
-    const auto bounds = outline.getBounds();
-    EXPECT_NEAR (bounds.getX(), x, 1.0e-3f);
-    EXPECT_NEAR (bounds.getY(), y, 1.0e-3f);
-    EXPECT_NEAR (bounds.getRight(), x + w, 1.0e-3f);
-    EXPECT_NEAR (bounds.getBottom(), y + h, 1.0e-3f);
-    EXPECT_TRUE (outline.contains (50.0f, 10.0f));
-    EXPECT_TRUE (outline.contains (x + 0.5f, y + h / 2.0f));
-    EXPECT_FALSE (outline.contains (x + 0.5f, y + 0.5f)); // cut off by the top-left arc
-    EXPECT_FALSE (outline.contains (x + w - 0.5f, y + h - 0.5f));
-
-    juce::Path upperLeft;
-    buildUpperLeftPath (upperLeft, x, y, w, h, r, true, true, true);
-    const auto ul = elementsOf (upperLeft);
-    ASSERT_GE (ul.size(), 3u);
-    expectNear (ul.front().end, {x + r, y + h}); // from the bottom of the bottom-left arc
-    expectNear (ul.back().end, {x + w - r, y});  // to where the top-right arc begins
-
-    juce::Path lowerRight;
-    buildLowerRightPath (lowerRight, x, y, w, h, r, true, true, true);
-    const auto lr = elementsOf (lowerRight);
-    ASSERT_GE (lr.size(), 3u);
-    expectNear (lr.front().end, {x + w - r, y});
-    expectNear (lr.back().end, {x + r, y + h});
-
-    for (const auto& e : lr)
-        EXPECT_NE (e.type, juce::Path::Iterator::closePath);
-}
-
-TEST (BevelledBoxPaths, AppendToWhatThePathHolds)
-{
-    juce::Path path;
-    path.addRectangle (200.0f, 200.0f, 5.0f, 5.0f);
-    const auto before = elementsOf (path).size();
-    buildOutlinePath (path, 0.0f, 0.0f, 10.0f, 10.0f, 2.0f, false, false, false, false);
-    EXPECT_EQ (elementsOf (path).size(), before + 5);
+    // Nothing outside the lines.
+    EXPECT_EQ (looktest::differenceBounds (up, juce::Image (juce::Image::ARGB, 44, 24, true)),
+               juce::Rectangle<int> (1, 1, 42, 22));
 }
 
 TEST (BevelledBox, DrawsNothingWhenTheLineIsNotThinnerThanTheBox)
@@ -132,12 +67,16 @@ TEST (BevelledBox, DrawsNothingWhenTheLineIsNotThinnerThanTheBox)
         juce::Image image (juce::Image::ARGB, 12, 12, true);
         {
             juce::Graphics g (image);
-            drawBevelledBox (g, 1.0f, 1.0f, size.x, size.y, juce::Colours::grey, 2.5f, -1.0f, false, false,
-                             false, false, false);
+            drawBevelledBox (g, 1.0f, 1.0f, size.x, size.y, juce::Colours::grey, 2.5f, false);
         }
 
         for (int py = 0; py < 12; ++py)
             for (int px = 0; px < 12; ++px)
                 ASSERT_EQ (image.getPixelAt (px, py).getAlpha(), 0) << size.toString();
     }
+
+    // Just thinner than the box: drawn.
+    const auto thin = looktest::render (
+        12, 12, [] (juce::Graphics& g) { drawBevelledBox (g, 1.0f, 1.0f, 2.6f, 10.0f, fill, 2.5f, false); });
+    EXPECT_FALSE (looktest::samePixels (thin, juce::Image (juce::Image::ARGB, 12, 12, true)));
 }

@@ -1,20 +1,18 @@
-// Only a regular file is opened, nothing is waited on, and a mapped file that
-// shrinks ends a guarded read instead of the process.
+// Only a regular file is opened, nothing is waited on, and a file that
+// shrinks meanwhile only makes reads come back short.
 
 #include "platform/RegularFile.h"
+#include "unit/SpecialFiles.h"
 
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
 # include <fcntl.h>
-# include <signal.h>
-# include <sys/socket.h>
 # include <sys/stat.h>
-# include <sys/un.h>
-# include <sys/wait.h>
 # include <unistd.h>
 
 # include <chrono>
+# include <vector>
 
 namespace
 {
@@ -59,14 +57,11 @@ TEST (RegularFile, RefusesEverythingElseWithoutWaiting)
 {
     Folder folder;
     const auto fifo = folder / "fifo";
-    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (specialfiles::makeFifo (fifo));
 
     const auto socketFile = folder / "socket";
-    const int sock = ::socket (AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy (address.sun_path, socketFile.getFullPathName().toRawUTF8(), sizeof (address.sun_path) - 1);
-    ASSERT_EQ (::bind (sock, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+    const specialfiles::BoundSocket socket (socketFile);
+    ASSERT_TRUE (socket.isBound());
 
     const struct
     {
@@ -105,28 +100,9 @@ TEST (RegularFile, RefusesEverythingElseWithoutWaiting)
         uint8_t byte;
         EXPECT_EQ (opened.read (0, &byte, 1), -1);
     }
-    ::close (sock);
-    ::unlink (socketFile.getFullPathName().toRawUTF8()); // JUCE's folder removal does not see sockets
 }
 
-namespace
-{
-struct Sum
-{
-    const uint8_t* from;
-    size_t count;
-    unsigned total;
-};
-
-void sum (void* context)
-{
-    auto& s = *static_cast<Sum*> (context);
-    for (size_t i = 0; i < s.count; ++i)
-        s.total += s.from[i];
-}
-} // namespace
-
-TEST (RegularFile, AGuardedReadOfAMappedFileThatShrankEndsWithFalse)
+TEST (RegularFile, AFileCutShortAfterItWasOpenedReadsShort)
 {
     Folder folder;
     const size_t size = 1 << 20;
@@ -134,56 +110,13 @@ TEST (RegularFile, AGuardedReadOfAMappedFileThatShrankEndsWithFalse)
 
     RegularFile opened (file);
     ASSERT_TRUE (opened.isOpen());
-    const auto* bytes = opened.map (size);
-    ASSERT_NE (bytes, nullptr);
-
-    Sum whole{bytes, size, 0};
-    EXPECT_TRUE (opened.guarded (sum, &whole));
-
-    // Cut to 100 kB: the pages past it leave the mapping.
     ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), 100000), 0);
 
-    for (int round = 0; round < 3; ++round)
-    {
-        Sum past{bytes, size, 0};
-        EXPECT_FALSE (opened.guarded (sum, &past)) << "round " << round;
-    }
-
-    Sum kept{bytes, 100000, 0};
-    EXPECT_TRUE (opened.guarded (sum, &kept));
-}
-
-namespace
-{
-// A guarded read installs the handler; then the same kind of access, not
-// guarded, on a mapping the file has left.
-void unguardedAccessToALostPage()
-{
-    Folder folder;
-    const auto file = fileOf (folder, "d.bin", 1 << 16);
-    RegularFile opened (file);
-    const auto* bytes = opened.map (1 << 16);
-    Sum some{bytes, 16, 0};
-    opened.guarded (sum, &some);
-    (void) ::truncate (file.getFullPathName().toRawUTF8(), 0);
-    Sum all{bytes, 1 << 16, 0};
-    sum (&all);
-    std::exit (all.total == 12345 ? 3 : 0);
-}
-} // namespace
-
-TEST (RegularFile, ASigbusOutsideAGuardedReadStillEndsTheProcess)
-{
-    // The guard takes only its own faults: anything else goes where it went
-    // before, the default action (death by SIGBUS) or, in the sanitizer
-    // builds, the sanitizer's own report and abort.
-    GTEST_FLAG_SET (death_test_style, "threadsafe");
-    const auto endedByTheFault = [] (int status)
-    {
-        if (WIFSIGNALED (status))
-            return WTERMSIG (status) == SIGBUS || WTERMSIG (status) == SIGABRT;
-        return WIFEXITED (status) && WEXITSTATUS (status) != 0 && WEXITSTATUS (status) != 3;
-    };
-    EXPECT_EXIT (unguardedAccessToALostPage(), endedByTheFault, "");
+    // The size it had when it was opened stays; the reads see the cut.
+    EXPECT_EQ (opened.getSize(), size);
+    std::vector<uint8_t> bytes (size);
+    EXPECT_EQ (opened.read (0, bytes.data(), size), 100000);
+    EXPECT_EQ (bytes[99999], uint8_t (99999 * 7));
+    EXPECT_EQ (opened.read (200000, bytes.data(), 16), 0);
 }
 #endif

@@ -3,6 +3,7 @@
 
 #include "controller/transfer/FirmwareTransfer.h"
 #include "controller/updatefile/UpdateFileReader.h"
+#include "unit/SpecialFiles.h"
 #include "unit/updatefile/TestUpdateFiles.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +98,10 @@ struct Fixture
     {
         const auto bytes = testfiles::build (recipe);
         ASSERT_TRUE (file.getFile().replaceWithData (bytes.data(), bytes.size()));
-        total = loadUpdateFile (file.getFile(), "KLV-R4 ", &version, table);
+        const auto check = readUpdateFile (file.getFile());
+        version = check.version;
+        table = check.sections;
+        total = check.total;
         ASSERT_GT (total, 0);
     }
 
@@ -531,7 +535,7 @@ TEST (FirmwareTransfer, AFifoInTheFilesPlaceFailsAtOnceWithoutWaitingOnIt)
     twoMarkedSections (f);
     const auto path = f.file.getFile().getFullPathName();
     ASSERT_TRUE (f.file.getFile().deleteFile());
-    ASSERT_EQ (mkfifo (path.toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (specialfiles::makeFifo (f.file.getFile()));
 
     ScriptedLink link;
     auto run = std::async (std::launch::async, [&] { return f.run (link); });

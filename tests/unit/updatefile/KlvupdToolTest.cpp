@@ -2,6 +2,7 @@
 
 #include "TestUpdateFiles.h"
 #include "controller/updatefile/UpdateFileReader.h"
+#include "unit/SpecialFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -134,19 +135,19 @@ TEST_F (KlvupdTool, BuildWritesTheFormatAndInspectReadsItBack)
     }
 
     // The program's own reader accepts it.
-    int version = -1;
-    SectionTable table{};
-    EXPECT_EQ (loadUpdateFile (folder.getChildFile ("out.upd"), "KLV-R4 ", &version, table), 128);
-    EXPECT_EQ (version, 102);
+    const auto check = readUpdateFile (folder.getChildFile ("out.upd"));
+    EXPECT_TRUE (check.valid) << check.errorText;
+    EXPECT_EQ (check.total, 128);
+    EXPECT_EQ (check.version, 102);
 
     const auto inspected = runKlvupd ({"inspect", path ("out.upd")});
     EXPECT_EQ (inspected.exitCode, 0);
     EXPECT_TRUE (inspected.out.contains ("Version:  1.02")) << inspected.out;
     EXPECT_TRUE (inspected.out.contains ("Valid:    yes")) << inspected.out;
     EXPECT_TRUE (inspected.out.contains ("Total:    128 bytes")) << inspected.out;
-    EXPECT_TRUE (inspected.out.contains ("      1  Y          100  0x" + hex4 (table[0].checksum)))
+    EXPECT_TRUE (inspected.out.contains ("      1  Y          100  0x" + hex4 (check.sections[0].checksum)))
         << inspected.out;
-    EXPECT_TRUE (inspected.out.contains ("      8  N           28  0x" + hex4 (table[7].checksum)))
+    EXPECT_TRUE (inspected.out.contains ("      8  N           28  0x" + hex4 (check.sections[7].checksum)))
         << inspected.out;
 }
 
@@ -399,7 +400,7 @@ bool isKind (const juce::String& path, mode_t kind)
 TEST_F (KlvupdTool, InspectRefusesWhatIsNotARegularFileAtOnce)
 {
     const auto fifo = path ("KLV-R4_UP.upd");
-    ASSERT_EQ (mkfifo (fifo.toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (specialfiles::makeFifo (fifo));
 
     const struct
     {
@@ -489,7 +490,7 @@ TEST_F (KlvupdTool, BuildReadsPipesProcFilesAndDevicesToTheirEnd)
     // that left early by an error, not by SIGPIPE).
     const auto previousPipeAction = signal (SIGPIPE, SIG_IGN);
     const auto fifo = path ("second.fifo");
-    ASSERT_EQ (mkfifo (fifo.toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (specialfiles::makeFifo (fifo));
     std::thread writer (
         [&]
         {
@@ -599,7 +600,7 @@ TEST_F (KlvupdTool, BuildWritesOverNothingButARegularFile)
     const auto data = write ("data.bin", testfiles::pattern (10, 1)).toStdString();
 
     const auto fifo = path ("out.fifo");
-    ASSERT_EQ (mkfifo (fifo.toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (specialfiles::makeFifo (fifo));
 
     struct Target
     {

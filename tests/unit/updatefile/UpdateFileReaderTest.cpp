@@ -2,6 +2,7 @@
 #include "TestUpdateFiles.h"
 #include "controller/updatefile/UpdateFileChecksum.h"
 #include "platform/ExecutableFolder.h"
+#include "unit/SpecialFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -44,30 +45,27 @@ struct ScopedWorkingDirectory
 
 TEST (UpdateFileReader, FindsTheFileBesideTheExecutable)
 {
+    // The program's update folder is the executable's.
     const auto name = "klv-test-" + juce::String (getpid()) + "-" + juce::Uuid().toString() + ".upd";
     const auto file = executableFolder().getChildFile (name);
     const auto recipe = testfiles::referenceSpec();
     writeBytes (file, testfiles::build (recipe));
 
-    EXPECT_EQ (locateUpdateFile (name), file);
+    EXPECT_EQ (updateFileIn (executableFolder(), name), file);
+    EXPECT_EQ (updateFileIn (executableFolder()), executableFolder().getChildFile ("KLV-R4_UP.upd"));
 
-    int version = 0;
-    SectionTable table{};
-    const auto total = loadUpdateFile (locateUpdateFile (name), "KLV-R4 ", &version, table);
+    const auto check = readUpdateFile (updateFileIn (executableFolder(), name));
     file.deleteFile();
 
-    EXPECT_EQ (total, 128);
-    EXPECT_EQ (version, 102);
-    EXPECT_EQ (table[0].sendFlag, 1);
-    EXPECT_EQ (table[0].dataLength, 100u);
-    EXPECT_EQ (table[0].checksum, testfiles::shiftRegisterChecksum (recipe.sections[0].data.data(), 100));
-    EXPECT_EQ (table[7].dataLength, 28u);
-    EXPECT_EQ (table[3].sendFlag, 0);
-
-    // The version is optional.
-    writeBytes (file, testfiles::build (recipe));
-    EXPECT_EQ (loadUpdateFile (locateUpdateFile (name), "KLV-R4 ", nullptr, table), 128);
-    file.deleteFile();
+    EXPECT_TRUE (check.valid) << check.errorText;
+    EXPECT_EQ (check.total, 128);
+    EXPECT_EQ (check.version, 102);
+    EXPECT_EQ (check.sections[0].sendFlag, 1);
+    EXPECT_EQ (check.sections[0].dataLength, 100u);
+    EXPECT_EQ (check.sections[0].checksum,
+               testfiles::shiftRegisterChecksum (recipe.sections[0].data.data(), 100));
+    EXPECT_EQ (check.sections[7].dataLength, 28u);
+    EXPECT_EQ (check.sections[3].sendFlag, 0);
 }
 
 TEST (UpdateFileReader, FileInTheWorkingDirectoryOnlyIsNotFound)
@@ -84,11 +82,16 @@ TEST (UpdateFileReader, FileInTheWorkingDirectoryOnlyIsNotFound)
         ScopedWorkingDirectory cwd (folder);
         ASSERT_TRUE (juce::File::getCurrentWorkingDirectory().getChildFile (name).existsAsFile());
 
-        int version = 55;
-        SectionTable table{};
-        EXPECT_EQ (loadUpdateFile (locateUpdateFile (name), "KLV-R4 ", &version, table), 0);
-        EXPECT_EQ (version, -1);
-        EXPECT_EQ (locateUpdateFile (name).getParentDirectory(), executableFolder());
+        const auto check = readUpdateFile (updateFileIn (executableFolder(), name));
+        EXPECT_EQ (check.error, UpdateFileError::fileMissing);
+        EXPECT_EQ (check.version, -1);
+        EXPECT_EQ (check.total, 0);
+
+        // No folder known: nothing is found, not even in the working directory.
+        EXPECT_EQ (updateFileIn (juce::File(), name), juce::File());
+        const auto nowhere = readUpdateFile (updateFileIn (juce::File(), name));
+        EXPECT_EQ (nowhere.error, UpdateFileError::fileMissing);
+        EXPECT_EQ (nowhere.errorText, "no folder to look for the update file in");
     }
 
     folder.deleteRecursively();
@@ -123,27 +126,24 @@ TEST (UpdateFileReader, FileLevelFailures)
         }
         ASSERT_EQ (truncate (big.getFullPathName().toRawUTF8(), size), 0);
 
-        int version = 7;
-        SectionTable table{};
-        EXPECT_EQ (loadUpdateFile (big, "KLV-R4 ", &version, table), 0);
-        EXPECT_EQ (version, -1) << "not read, so no version";
         check = readUpdateFile (big);
         EXPECT_EQ (check.error, UpdateFileError::fileTooLarge) << size;
+        EXPECT_EQ (check.version, -1) << "not read, so no version";
+        EXPECT_EQ (check.total, 0);
         EXPECT_TRUE (check.errorText.find ("larger than the largest valid update file") != std::string::npos);
     }
 
-    // An invalid file read from disk reports like the checker, and the
-    // result is 0 while the version is still the file's.
+    // An invalid file read from disk reports like the checker: no total,
+    // while the version is still the file's.
     auto recipe = testfiles::referenceSpec();
     recipe.sections[7].storedChecksum = 0x1234;
     const auto bad = folder.getChildFile ("bad.upd");
     writeBytes (bad, testfiles::build (recipe));
 
-    int version = -5;
-    SectionTable table{};
-    EXPECT_EQ (loadUpdateFile (bad, "KLV-R4 ", &version, table), 0);
-    EXPECT_EQ (version, 102);
     check = readUpdateFile (bad);
+    EXPECT_FALSE (check.valid);
+    EXPECT_EQ (check.total, 0);
+    EXPECT_EQ (check.version, 102);
     EXPECT_EQ (check.error, UpdateFileError::checksum);
     EXPECT_EQ (check.errorText.rfind ("section 8: checksum 0x1234 stored", 0), 0u);
 
@@ -271,13 +271,12 @@ TEST (UpdateFileReader, ASourceThatRunsDryEndsTheCheckWithItsOwnError)
 
 #if !defined(_WIN32)
 # include <fcntl.h>
-# include <sys/socket.h>
 # include <sys/stat.h>
-# include <sys/un.h>
 
 # include <atomic>
 # include <chrono>
 # include <future>
+# include <memory>
 # include <random>
 # include <thread>
 
@@ -290,15 +289,11 @@ TEST (UpdateFileReader, OnlyARegularFileIsReadAndNothingElseIsWaitedOn)
     // A FIFO with no writer: opening it for reading the usual way waits for
     // a writer for ever. A socket; two devices, one endless, one empty.
     const auto fifo = folder.getChildFile ("KLV-R4_UP.upd");
-    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (specialfiles::makeFifo (fifo));
 
     const auto socketFile = folder.getChildFile ("socket.upd");
-    const int sock = ::socket (AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE (sock, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy (address.sun_path, socketFile.getFullPathName().toRawUTF8(), sizeof (address.sun_path) - 1);
-    ASSERT_EQ (::bind (sock, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+    const specialfiles::BoundSocket socket (socketFile);
+    ASSERT_TRUE (socket.isBound());
 
     const struct
     {
@@ -315,14 +310,7 @@ TEST (UpdateFileReader, OnlyARegularFileIsReadAndNothingElseIsWaitedOn)
     {
         SCOPED_TRACE (c.file.getFullPathName());
 
-        auto read = std::async (std::launch::async,
-                                [&]
-                                {
-                                    int version = 9;
-                                    SectionTable table{};
-                                    const auto total = loadUpdateFile (c.file, "KLV-R4 ", &version, table);
-                                    return std::make_tuple (readUpdateFile (c.file), total, version);
-                                });
+        auto read = std::async (std::launch::async, [&] { return readUpdateFile (c.file); });
 
         const auto answered = read.wait_for (std::chrono::seconds (5)) == std::future_status::ready;
         if (!answered)
@@ -334,21 +322,64 @@ TEST (UpdateFileReader, OnlyARegularFileIsReadAndNothingElseIsWaitedOn)
         }
         ASSERT_TRUE (answered) << "the reader waited on it";
 
-        const auto [check, total, version] = read.get();
+        const auto check = read.get();
         EXPECT_EQ (check.error, UpdateFileError::notAFile);
         EXPECT_FALSE (check.valid);
         EXPECT_EQ (check.errorText, (c.file.getFullPathName() + " " + c.says).toStdString());
-        EXPECT_EQ (total, 0);
-        EXPECT_EQ (version, -1);
+        EXPECT_EQ (check.total, 0);
+        EXPECT_EQ (check.version, -1);
     }
-
-    ::close (sock);
-    ::unlink (socketFile.getFullPathName().toRawUTF8()); // JUCE's folder removal does not see sockets
 
     // Beside the executable, for the program: the update-file error, at once.
     EXPECT_EQ (readUpdateFile (folder).error, UpdateFileError::notAFile);
     folder.deleteRecursively();
 }
+
+namespace
+{
+// Makes the file whole and cuts it short again and again, on a thread of
+// its own, until it goes.
+class FileCutter
+{
+public:
+    FileCutter (const juce::File& file, const std::vector<uint8_t>& w)
+        : whole (w), fd (::open (file.getFullPathName().toRawUTF8(), O_WRONLY))
+    {
+        if (fd >= 0)
+            changer = std::thread ([this] { run(); });
+    }
+
+    ~FileCutter()
+    {
+        stop = true;
+        if (changer.joinable())
+            changer.join();
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    bool isRunning() const noexcept { return fd >= 0; }
+
+private:
+    void run()
+    {
+        std::mt19937 rng (5);
+        while (!stop)
+        {
+            if (::pwrite (fd, whole.data(), whole.size(), 0) != (ssize_t) whole.size())
+                break;
+            std::this_thread::sleep_for (std::chrono::microseconds (rng() % 3000));
+            if (::ftruncate (fd, (off_t) (rng() % (whole.size() / 2))) != 0)
+                break;
+        }
+    }
+
+    const std::vector<uint8_t>& whole;
+    const int fd;
+    std::atomic<bool> stop{false};
+    std::thread changer;
+};
+} // namespace
 
 TEST (UpdateFileReader, AFileThatShrinksAndGrowsWhileItIsReadNeverCrashes)
 {
@@ -362,26 +393,9 @@ TEST (UpdateFileReader, AFileThatShrinksAndGrowsWhileItIsReadNeverCrashes)
     const auto whole = testfiles::build (recipe);
 
     juce::TemporaryFile temp (".upd");
-    const auto path = temp.getFile().getFullPathName();
     writeBytes (temp.getFile(), whole);
-
-    const int fd = ::open (path.toRawUTF8(), O_WRONLY);
-    ASSERT_GE (fd, 0);
-
-    std::atomic<bool> stop{false};
-    std::thread changer (
-        [&]
-        {
-            std::mt19937 rng (5);
-            while (!stop)
-            {
-                if (::pwrite (fd, whole.data(), whole.size(), 0) != (ssize_t) whole.size())
-                    break;
-                std::this_thread::sleep_for (std::chrono::microseconds (rng() % 3000));
-                if (::ftruncate (fd, (off_t) (rng() % (whole.size() / 2))) != 0)
-                    break;
-            }
-        });
+    auto cutter = std::make_unique<FileCutter> (temp.getFile(), whole);
+    ASSERT_TRUE (cutter->isRunning());
 
     // At least 300 reads, and on until a few of them were cut short in the
     // middle (or 20 seconds have passed).
@@ -408,9 +422,7 @@ TEST (UpdateFileReader, AFileThatShrinksAndGrowsWhileItIsReadNeverCrashes)
         }
     }
 
-    stop = true;
-    changer.join();
-    ::close (fd);
+    cutter.reset();
     // Reads overlapped cuts: the case the test is about did happen.
     EXPECT_GT (changed, 0);
     std::printf ("valid %d, changed while read %d, invalid %d\n", valid, changed, invalid);
