@@ -3,6 +3,10 @@
 
 import os
 import struct
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from corpus import write_corpus  # noqa: E402  (fuzz/corpus.py)
 
 
 def bitmap(width, height, bits, rows=None, fill=0x5A):
@@ -27,11 +31,7 @@ SEEDS = {
 
 
 def main():
-    folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
-    os.makedirs(folder, exist_ok=True)
-    for name, data in SEEDS.items():
-        with open(os.path.join(folder, name), "wb") as f:
-            f.write(data)
+    write_corpus(__file__, SEEDS)
 
 
 if __name__ == "__main__":

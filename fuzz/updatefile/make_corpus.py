@@ -6,8 +6,10 @@ into corpus/ beside this script."""
 import binascii
 import os
 import struct
+import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from corpus import write_corpus  # noqa: E402  (fuzz/corpus.py)
 
 
 def section(data=b"", mark=b"N", tag=b"KLV-R4 ", stored=None, length=None):
@@ -48,11 +50,7 @@ def main():
         "short_header": b" " * 20 + b"10",
     }
 
-    out = os.path.join(HERE, "corpus")
-    os.makedirs(out, exist_ok=True)
-    for name, data in seeds.items():
-        with open(os.path.join(out, name), "wb") as f:
-            f.write(data)
+    write_corpus(__file__, seeds)
 
 
 if __name__ == "__main__":

@@ -1,9 +1,3 @@
-#ifndef NOMINMAX
-# define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-# define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include "platform/win32/WineRepaint.h"
