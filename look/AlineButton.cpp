@@ -1,5 +1,7 @@
 #include "look/AlineButton.h"
 
+#include "look/OneLineText.h"
+
 namespace
 {
 const juce::Colour initialFillColour{0, 0, 0};
@@ -10,8 +12,6 @@ constexpr float maxTextHeight = 13.0f;
 constexpr int textInset = 4;
 // While pressed the text moves this far right and down.
 constexpr int pressedTextShift = 1;
-constexpr int maxTextLines = 1;
-constexpr float minTextHorizontalScale = 0.7f;
 
 // The keyboard focus mark: a dotted frame this far inside the button's edge.
 constexpr int focusMarkInset = 3;
@@ -74,8 +74,10 @@ void AlineButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlig
     g.setColour (textColour);
 
     const int shift = shouldDrawButtonAsDown ? pressedTextShift : 0;
-    g.drawFittedText (getButtonText(), textInset + shift, textInset + shift, getWidth() - 2 * textInset,
-                      getHeight() - 2 * textInset, justification, maxTextLines, minTextHorizontalScale);
+    drawOneLineText (
+        g, getButtonText(),
+        {textInset + shift, textInset + shift, getWidth() - 2 * textInset, getHeight() - 2 * textInset},
+        justification);
 
     // Only a key gives the button the focus, so mouse users never see this.
     if (hasKeyboardFocus (false))

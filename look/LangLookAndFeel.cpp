@@ -1,5 +1,6 @@
 #include "look/LangLookAndFeel.h"
 
+#include "look/OneLineText.h"
 #include "platform/Fonts.h"
 #include "resources/TxtLoader.h"
 
@@ -13,8 +14,6 @@ constexpr float inactiveOpacity = 0.3f;
 constexpr float itemHeightPerFontHeight = 1.3f;
 
 constexpr int textRightInset = 4;
-constexpr int maxTextLines = 1;
-constexpr float minTextHorizontalScale = 0.7f;
 
 // A code point that no font maps: its glyph is the font's missing-glyph one.
 constexpr juce::juce_wchar unmappedCharacter = 0xffff;
@@ -174,8 +173,8 @@ void LangLookAndFeel::drawLanguageName (juce::Graphics& g, juce::Rectangle<int> 
         g.fillPath (tick, tick.getTransformToScaleToFit (tickArea, true));
     }
 
-    g.drawFittedText (text, bounds.withTrimmedLeft (leftBorder).withTrimmedRight (textRightInset),
-                      juce::Justification::centredLeft, maxTextLines, minTextHorizontalScale);
+    drawOneLineText (g, text, bounds.withTrimmedLeft (leftBorder).withTrimmedRight (textRightInset),
+                     juce::Justification::centredLeft);
 
     juce::Font::setFallbackFontName (previousFallbackFont);
 }
