@@ -73,6 +73,18 @@ struct SingleInstanceTest : ::testing::Test
         return fd;
     }
 
+    // Starts a first instance; a later start then hands its command line over.
+    void expectAFirstStartAndAHandOver() const
+    {
+        Heard heard;
+        SingleInstance first (appName, heard.handler());
+        ASSERT_EQ (first.claim ({}), SingleInstance::Start::first);
+        SingleInstance later (appName, nullptr);
+        EXPECT_EQ (later.claim ("again"), SingleInstance::Start::another);
+        EXPECT_TRUE (heard.event.wait (2000));
+        EXPECT_EQ (heard.get(), juce::StringArray ("again"));
+    }
+
     static long msSince (Clock::time_point start)
     {
         return (long) std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - start).count();
@@ -107,13 +119,7 @@ TEST_F (SingleInstanceTest, TheRuleIsFreedWhenTheInstanceEnds)
         ASSERT_EQ (first.claim ({}), SingleInstance::Start::first);
     }
     EXPECT_FALSE (socketFile().exists());
-
-    Heard heard;
-    SingleInstance next (appName, heard.handler());
-    EXPECT_EQ (next.claim ({}), SingleInstance::Start::first);
-    SingleInstance later (appName, nullptr);
-    EXPECT_EQ (later.claim ("x"), SingleInstance::Start::another);
-    EXPECT_TRUE (heard.event.wait (2000));
+    expectAFirstStartAndAHandOver();
 }
 
 // A killed instance leaves its socket file; its lock went with it.
@@ -125,13 +131,7 @@ TEST_F (SingleInstanceTest, ASocketLeftByAKilledInstanceIsReplaced)
     strcpy (address.sun_path, socketFile().getFullPathName().toRawUTF8());
     ASSERT_EQ (bind (stale, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
     close (stale);
-
-    Heard heard;
-    SingleInstance first (appName, heard.handler());
-    ASSERT_EQ (first.claim ({}), SingleInstance::Start::first);
-    SingleInstance later (appName, nullptr);
-    EXPECT_EQ (later.claim ("again"), SingleInstance::Start::another);
-    EXPECT_TRUE (heard.event.wait (2000));
+    expectAFirstStartAndAHandOver();
 }
 
 // A client that trickles bytes holds neither the end of the instance nor a
