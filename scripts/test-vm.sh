@@ -53,6 +53,7 @@ run_scenario()
 }
 
 run_scenario scenario_klvupd 300 "$upd"
+run_scenario scenario_udev 120 "$upd"
 
 echo "Real-controller programs in the test machine: $passed passed, $failed failed"
 [ "$failed" = 0 ]

@@ -9,7 +9,8 @@
 // Faults: the KLV_SIM_* variables that the simulated controller reads
 // (silent, error code, unplug at a report; busy polls; the delays of the
 // restart into the new firmware after Done), and --reset-at N: at report N
-// the controller resets, gone from the bus and back with its old version.
+// the controller resets, gone from the bus and back with its old version;
+// SIGUSR1 resets it at any time.
 //
 // usage: klv_gadget_controller --udc NAME [--name GADGET] [--product TEXT]
 //            [--trace FILE] [--reset-at N] [--passive]
@@ -37,10 +38,16 @@
 namespace
 {
 volatile std::sig_atomic_t stopRequested = 0;
+volatile std::sig_atomic_t resetRequested = 0;
 
 void requestStop (int)
 {
     stopRequested = 1;
+}
+
+void requestReset (int)
+{
+    resetRequested = 1;
 }
 
 void sleepMs (int ms)
@@ -208,6 +215,11 @@ public:
         unsigned char report[64];
         while (stopRequested == 0)
         {
+            if (resetRequested != 0)
+            {
+                resetRequested = 0;
+                reset();
+            }
             pollfd p{fd, POLLIN, 0};
             if (poll (&p, 1, 200) <= 0)
                 continue;
@@ -256,16 +268,23 @@ private:
         trace.line ("UNPLUG");
     }
 
+    // Gone from the bus and back, as after a power glitch: the host sees a
+    // removal and a new arrival, and the protocol starts over.
+    void reset()
+    {
+        trace.line ("RESET");
+        unplug();
+        sleepMs (300);
+        protocol = klvsim::SimController (settings.busyPolls);
+        plug();
+    }
+
     void handle (const unsigned char* report)
     {
         ++reportNumber;
         if (reportNumber == resetAtReport)
         {
-            trace.line ("RESET");
-            unplug();
-            sleepMs (300);
-            protocol = klvsim::SimController (settings.busyPolls);
-            plug();
+            reset();
             return;
         }
 
@@ -374,6 +393,8 @@ int main (int argc, char** argv)
     action.sa_handler = requestStop;
     sigaction (SIGTERM, &action, nullptr);
     sigaction (SIGINT, &action, nullptr);
+    action.sa_handler = requestReset;
+    sigaction (SIGUSR1, &action, nullptr);
 
     const auto settings = klvsim::SimSettings::fromEnvironment();
     Trace trace (tracePath);
