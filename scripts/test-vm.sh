@@ -45,7 +45,10 @@ run_scenario()
 {
     local name=$1 limit=$2
     shift 2
-    if printf '%q ' bash "$root/tests/vm/$name.sh" "$@" | vm_run "$name" "$limit"; then
+    local runner=(bash)
+    # The window scenarios run in a display of their own.
+    [ "${KLV_VM_XVFB:-0}" = 1 ] && runner=(bash "$root/tests/gui/run_in_xvfb.sh")
+    if printf '%q ' "${runner[@]}" "$root/tests/vm/$name.sh" "$@" | vm_run "$name" "$limit"; then
         passed=$((passed + 1))
     else
         failed=$((failed + 1))
@@ -54,6 +57,7 @@ run_scenario()
 
 run_scenario scenario_klvupd 300 "$upd"
 run_scenario scenario_udev 120 "$upd"
+KLV_VM_XVFB=1 run_scenario scenario_window 300 "$upd"
 
 echo "Real-controller programs in the test machine: $passed passed, $failed failed"
 [ "$failed" = 0 ]
