@@ -4,7 +4,7 @@
 # read-only over 9p (the build tree's programs and Debian's libhidapi-hidraw
 # as they are, nothing preloaded), where a USB gadget on dummy_hcd is the
 # controller and usbhid with hidraw make its /dev/hidraw node
-# (tests/vm/README.md). Each scenario runs in a fresh machine with a time
+# (docs/device.md). Each scenario runs in a fresh machine with a time
 # limit; the machine's files stay in build/vm/NAME. Exits non-zero on any
 # failure.
 set -euo pipefail
