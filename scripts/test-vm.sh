@@ -41,10 +41,12 @@ done
 
 failed=0
 passed=0
+# KLV_VM_SCENARIOS="scenario_udev ..." runs only those.
 run_scenario()
 {
     local name=$1 limit=$2
     shift 2
+    [[ " ${KLV_VM_SCENARIOS:-$name} " == *" $name "* ]] || return 0
     local runner=(bash)
     # The window scenarios run in a display of their own.
     [ "${KLV_VM_XVFB:-0}" = 1 ] && runner=(bash "$root/tests/gui/run_in_xvfb.sh")

@@ -32,9 +32,9 @@ vm_prepare()
     vm_dir="$vm_cache/$package-$version"
     vm_kernel="$vm_dir/vmlinuz"
     vm_initrd="$vm_dir/initrd.cpio"
-    # The initramfs is made again whenever its init changes.
+    # The initramfs is made again whenever its init or modules change.
     local stamp
-    stamp=$(cat "$vm_repo/tests/vm/init" "$vm_repo/tests/vm/lib.sh" | sha256sum | cut -c1-16)
+    stamp=$({ cat "$vm_repo/tests/vm/init"; echo "${vm_modules[*]}"; } | sha256sum | cut -c1-16)
     [ -f "$vm_initrd" ] && [ "$(cat "$vm_dir/stamp" 2> /dev/null)" = "$stamp" ] && return 0
 
     echo "== Preparing the test machine's kernel $package $version in $vm_dir"
