@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scenarios that run in the test machine (tests/vm/*.sh):
 # the KLV-R4 made by the kernel's USB gadget stack, and steps that fail
 # naming themselves.
@@ -84,7 +85,10 @@ expect_exit()
 
 # Every report of the controller's trace $2 against what the update file $1
 # prescribes for a controller at firmware $3 (further options: check_trace.py's).
+# The controller also notes a report of another length than 64 bytes, and an
+# answer the host never took.
 check_trace()
 {
     python3 "$repo/tests/gui/check_trace.py" "$@" || fail "the reports the controller received differ (trace $2)"
+    ! grep -E '^(BADLENGTH|UNSENT)' "$2" || fail "a report of a wrong length, or an answer not taken (trace $2)"
 }

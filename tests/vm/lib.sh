@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The host's side of the test machine, sourced by scripts/test-vm.sh:
 #   vm_prepare         Debian's kernel (downloaded and unpacked, not
 #                      installed) and the initramfs, cached by kernel version
@@ -10,6 +11,7 @@
 
 vm_repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 vm_cache=${KLV_VM_CACHE:-$HOME/.cache/klv-vm}
+# shellcheck disable=SC2054 # -cpu takes a comma-separated list
 vm_accel=(-accel tcg -cpu max,-smap)
 
 # The modules the machine loads, with what they need: 9p over virtio for the

@@ -1,6 +1,9 @@
+#!/usr/bin/env bash
 # klvupd against the kernel's KLV-R4: the device list, whole updates with the
-# controller restarting into its new firmware, a refusal and a reset.
+# controller restarting into its new firmware, a refusal, no answer and a
+# reset.
 # usage: scenario_klvupd.sh UPDATE_FILE (firmware 1.03)
+# shellcheck source=tests/vm/guest-lib.sh
 source "$(dirname "$0")/guest-lib.sh"
 upd=$1
 
@@ -32,6 +35,12 @@ step "flash: the controller refuses the first data report with an error code"
 KLV_SIM_CODE_AT=3:0xE5 start_controller 102 "$out/refused.trace"
 expect_exit 120 refused 1 "$klvupd" flash --yes "$upd"
 check_trace "$upd" "$out/refused.trace" 102 --failed-after 3
+stop_controller
+
+step "flash: no answer to the first SectionStart: failed after 10 s, then UpdateFinish"
+KLV_SIM_SILENT_AT=2 start_controller 102 "$out/silent.trace"
+expect_exit 60 silent 1 "$klvupd" flash --yes "$upd"
+check_trace "$upd" "$out/silent.trace" 102 --failed-after 2
 stop_controller
 
 step "flash: the controller resets at the fifth report, then a second flash"

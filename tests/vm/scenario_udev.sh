@@ -1,8 +1,10 @@
+#!/usr/bin/env bash
 # The udev rule with the host's systemd-udevd in the test machine: before it
 # is installed a user without access is told to install it; installed, it
 # tags the KLV-R4's hidraw node (and no other HID device's) for the seat's
 # user, again after the controller reset; a user who is not at the seat is
 # refused and told why.
+# shellcheck source=tests/vm/guest-lib.sh
 source "$(dirname "$0")/guest-lib.sh"
 nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 

@@ -1,10 +1,13 @@
+#!/usr/bin/env bash
 # The window program for real controllers (build/bin, the hidapi bridge, as it
 # is) in Xvfb in the test machine, against the kernel's KLV-R4: the Ready
 # screen as the demo shows it for a controller at the same version, a whole
 # update to the completion screen, and an unplug mid-data to the Failed
 # screen. Run through tests/gui/run_in_xvfb.sh; $1 is the update file.
 set -u
+# shellcheck source=tests/vm/guest-lib.sh
 source "$(dirname "$0")/guest-lib.sh"
+# shellcheck source=tests/gui/lib.sh
 source "$repo/tests/gui/lib.sh"
 upd=$1
 export KLV_BUILD_DIR=$build KLV_BIN_DIR=$build/bin
