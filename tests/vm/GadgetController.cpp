@@ -205,7 +205,7 @@ class Controller
 {
 public:
     Controller (Gadget& g, Trace& t, const klvsim::SimSettings& s, int resetAt)
-        : gadget (g), trace (t), settings (s), resetAtReport (resetAt)
+        : gadget (g), trace (t), settings (s), resetAtReport (resetAt), version (s.firmwareVersion)
     {
     }
 
@@ -339,15 +339,12 @@ private:
         poll (&p, 1, 2000);
     }
 
-public:
-    int version = 0;
-
-private:
     Gadget& gadget;
     Trace& trace;
     klvsim::SimSettings settings;
     klvsim::SimController protocol{settings.busyPolls};
     int resetAtReport = 0;
+    int version = 0; // the firmware the controller runs, its bcdDevice
     int reportNumber = 0;
     int fd = -1;
 };
@@ -400,7 +397,6 @@ int main (int argc, char** argv)
     Trace trace (tracePath);
     Gadget gadget (name, udc, product, settings.firmwareVersion);
     Controller controller (gadget, trace, settings, resetAt);
-    controller.version = settings.firmwareVersion;
     controller.run (passive);
     return 0;
 }
