@@ -43,6 +43,11 @@ test_packages=(
     # the packages: dependencies computed by dpkg-shlibdeps (with file), and
     # the checkers of the package, its desktop entry and its metainfo
     dpkg-dev file lintian desktop-file-utils appstream
+    # the real-controller programs against a KLV-R4 made by the Linux
+    # kernel's USB gadget and HID stack in a virtual machine
+    # (scripts/test-vm.sh): QEMU, the guest's busybox and udevd; Debian's
+    # kernel is downloaded and unpacked there, not installed
+    qemu-system-x86 busybox-static udev
 )
 windows_packages=(
     # the MinGW-w64 cross compiler, its zlib, Debian's source packages of

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The programs for real controllers against a KLV-R4 made by the Linux
+# kernel: a QEMU machine running Debian's own kernel, with the host's root
+# read-only over 9p (the build tree's programs and Debian's libhidapi-hidraw
+# as they are, nothing preloaded), where a USB gadget on dummy_hcd is the
+# controller and usbhid with hidraw make its /dev/hidraw node
+# (docs/device.md). Each scenario runs in a fresh machine with a time
+# limit; the machine's files stay in build/vm/NAME. Exits non-zero on any
+# failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+./scripts/install-deps.sh test
+
+build=${KLV_BUILD_DIR:-build}
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKLV_BUILD_TESTS=ON > /dev/null
+cmake --build "$build" -j"$(nproc)" --target klvupd hidbridge_hidapi KLVUpdateProgram klv_gadget_controller > /dev/null
+
+# shellcheck source=tests/vm/lib.sh
+source tests/vm/lib.sh
+# Under the build tree, not /tmp: the machine has a /tmp of its own.
+vm_work="$root/$build/vm"
+rm -rf "$vm_work"
+mkdir -p "$vm_work/files"
+vm_prepare
+vm_probe_accel
+
+# The update file: firmware 1.03; sections 1, 3, 5 and 6 marked, of them one
+# of 63 bytes (a last report with one data byte) and one of 62 (one report);
+# 2 and 4 not (4 forced for a controller at 1.00).
+upd="$vm_work/files/KLV-R4_UP.upd"
+section_args=()
+for entry in 1:Y:2000 2:N:500 3:Y:63 4:N:300 5:Y:62 6:Y:700; do
+    IFS=: read -r number mark length <<< "$entry"
+    head -c "$length" /dev/urandom > "$vm_work/files/section$number.bin"
+    section_args+=(--section "$number:$mark:$vm_work/files/section$number.bin")
+done
+"$build/bin/klvupd" build -o "$upd" --version 103 "${section_args[@]}" > /dev/null
+
+failed=0
+passed=0
+# KLV_VM_SCENARIOS="scenario_udev ..." runs only those.
+run_scenario()
+{
+    local name=$1 limit=$2
+    shift 2
+    [[ " ${KLV_VM_SCENARIOS:-$name} " == *" $name "* ]] || return 0
+    local runner=(bash)
+    # The window scenarios run in a display of their own.
+    [ "${KLV_VM_XVFB:-0}" = 1 ] && runner=(bash "$root/tests/gui/run_in_xvfb.sh")
+    if printf '%q ' "${runner[@]}" "$root/tests/vm/$name.sh" "$@" | vm_run "$name" "$limit"; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+    fi
+}
+
+run_scenario scenario_klvupd 300 "$upd"
+run_scenario scenario_udev 120 "$upd"
+KLV_VM_XVFB=1 run_scenario scenario_window 300 "$upd"
+
+echo "Real-controller programs in the test machine: $passed passed, $failed failed"
+[ "$failed" = 0 ]

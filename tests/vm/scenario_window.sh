@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The window program for real controllers (build/bin, the hidapi bridge, as it
+# is) in Xvfb in the test machine, against the kernel's KLV-R4: the Ready
+# screen as the demo shows it for a controller at the same version, a whole
+# update to the completion screen, and an unplug mid-data to the Failed
+# screen. Run through tests/gui/run_in_xvfb.sh; $1 is the update file.
+set -u
+# shellcheck source=tests/vm/guest-lib.sh
+source "$(dirname "$0")/guest-lib.sh"
+# shellcheck source=tests/gui/lib.sh
+source "$repo/tests/gui/lib.sh"
+upd=$1
+export KLV_BUILD_DIR=$build KLV_BIN_DIR=$build/bin
+# The machine is emulated (TCG): the program starts and ends more slowly.
+export KLV_WINDOW_LIMIT=60 KLV_QUIT_LIMIT=10 KLV_FAILURE_DIR=$out
+# The parts of this scenario; the window helpers name their own steps within.
+part()
+{
+    current_step="$*"
+    echo "== $current_step ($(date +%T))"
+}
+fail()
+{
+    echo "FAILED in step '$current_step' ($(cat "$KLV_STEP_FILE" 2> /dev/null)): $*"
+    echo "  screenshot: $(screenshot)"
+    [ -s "${dir:-}/stderr" ] && sed 's/^/  program: /' "$dir/stderr"
+    exit 1
+}
+
+# The program from a folder of its own with the update file; sets PID, WIN.
+start_program()
+{
+    local bin=$1 bridge=$2
+    shift 2
+    dir=$(mktemp -d)
+    cp "$bin/KLVUpdateProgram" "$bin/$bridge" "$dir/" && cp "$upd" "$dir/KLV-R4_UP.upd" || fail "cannot copy the program"
+    cd "$dir" || fail "no folder"
+    env LANG=en_US.UTF-8 LC_ALL= LC_MESSAGES= "$@" ./KLVUpdateProgram 2> "$dir/stderr" &
+    PID=$!
+    WIN=$(wait_for_window "$title" "$KLV_WINDOW_LIMIT" "$PID") ||
+        fail "no window$(process_running "$PID" || echo ': the program ended first')"
+    sleep 1
+}
+
+# OK on the language screen. The emulated machine is slow, more so when the
+# host is busy: the program may place its window once more well after it
+# first stood still, and a click sent before lands beside the button. So the
+# window must have stood still for 2 s, and the next screen has 30 s.
+leave_language_screen()
+{
+    local place now
+    place=$(window_geometry "$WIN")
+    for _ in $(seq 15); do
+        sleep 2
+        now=$(window_geometry "$WIN")
+        [ "$now" = "$place" ] && break
+        place=$now
+    done
+    click_at "$WIN" $RIGHT_BUTTON
+    wait_until 30 language_screen_gone "$WIN" ||
+        fail "still the language screen 30 s after OK (the window was at $place, is at $(window_geometry "$WIN"))"
+}
+
+client_area()
+{
+    window_image "$WIN" 406x156+0+0 "$1" || fail "cannot read the window"
+}
+
+part "the demo's Ready screen for a simulated controller at 1.02, for comparison"
+title="Updater Program (Demo)"
+start_program "$build/demo" libhidbridge_sim.so KLV_SIM_FIRMWARE=102
+leave_language_screen
+client_area "$out/ready-demo.png"
+quit_with $LEFT_BUTTON # Close
+
+part "the real program's Ready screen for the kernel's KLV-R4 at 1.02"
+title="Updater Program"
+TRACE="$out/window.trace"
+start_controller 102 "$TRACE"
+start_program "$build/bin" libhidbridge.so
+leave_language_screen
+client_area "$out/ready.png"
+differ=$(compare -metric AE "$out/ready.png" "$out/ready-demo.png" null: 2>&1) || true
+[ "$differ" = 0 ] || fail "the Ready screen differs from the demo's in $differ pixels (ready.png, ready-demo.png)"
+
+part "Start: the whole update to the completion screen"
+click_at "$WIN" $RIGHT_BUTTON
+wait_until 120 trace_has "^IN fc" || fail "the update never finished"
+wait_until 10 trace_has "^RESTART 103" || fail "the controller did not restart"
+sleep 1
+icon_visible "$WIN" && fail "the warning icon on the completion screen"
+check_trace "$upd" "$TRACE" 102
+[ -s "$dir/stderr" ] && fail "the program complained: $(cat "$dir/stderr")"
+quit_with $RIGHT_BUTTON
+stop_controller
+
+part "unplugged at the 20th report: the Failed screen"
+KLV_SIM_UNPLUG_AFTER=20 start_controller 100 "$TRACE"
+start_program "$build/bin" libhidbridge.so
+expect_failed_after_unplug_at_20
+quit_with $RIGHT_BUTTON
+stop_controller
+echo "window scenarios passed"
