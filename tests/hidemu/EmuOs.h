@@ -18,6 +18,16 @@ enum class Error
 };
 void setError (Error error);
 
+// hidapi's hidraw backend polls before a read with a time limit, and the
+// poll of a removed device's node fails even while it holds reports. What
+// Windows' HID class driver does with the reports of a removed device is
+// not modelled: there they are read first.
+#if defined(_WIN32)
+constexpr bool pollSeesRemovalFirst = false;
+#else
+constexpr bool pollSeesRemovalFirst = true;
+#endif
+
 // Makes the folder if it is not there yet.
 void makeFolder (const std::string& path);
 

@@ -251,8 +251,11 @@ public:
             inputArrived.wait_for (l, std::chrono::milliseconds (milliseconds), ready);
 
         // What arrived before the device went is read first, as from
-        // hidraw; then every read fails.
-        if (h->queue.empty() && !d->present)
+        // hidraw; then every read fails. hidapi on Linux polls hidraw before
+        // a read with a time limit, and the poll reports the device gone
+        // even while reports it sent are still there: such a read fails at
+        // once, and only a read without a limit gets them.
+        if (!d->present && (h->queue.empty() || (milliseconds >= 0 && os::pollSeesRemovalFirst)))
         {
             l.unlock();
             os::setError (os::Error::ioFailed);

@@ -464,6 +464,8 @@ void Bridge::read (Device& d)
 
         // What was read before a failure is the device's last word: queued
         // and announced before its removal.
+        if (n < 0)
+            readLastReports (d, ready);
         queue (d, ready);
         if (n < 0)
         {
@@ -472,6 +474,21 @@ void Bridge::read (Device& d)
         }
     }
     queue (d, ready);
+}
+
+// After a failed read: the reports the device sent before it went.
+void Bridge::readLastReports (Device& d, std::vector<std::vector<unsigned char>>& ready)
+{
+    if (!os::lastReportsReadableAfterFailure)
+        return;
+    unsigned char buffer[reportSize];
+    while (ready.size() < maxQueuedReports)
+    {
+        const int n = hid_read_timeout (d.readHandle, buffer, sizeof (buffer), -1);
+        if (n <= 0)
+            return;
+        ready.emplace_back (buffer, buffer + n);
+    }
 }
 
 void Bridge::queue (Device& d, std::vector<std::vector<unsigned char>>& reports)

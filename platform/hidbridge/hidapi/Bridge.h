@@ -108,6 +108,7 @@ private:
     bool enumerateAttached (std::map<std::string, Seen>& seen);
     void tryOpen (Device& d);
     void read (Device& d);
+    void readLastReports (Device& d, std::vector<std::vector<unsigned char>>& ready);
     void queue (Device& d, std::vector<std::vector<unsigned char>>& reports);
     void fail (Device& d);
     void close (Device& d);

@@ -48,5 +48,18 @@ namespace os
 
     // Whether the failed open just made was refused for lack of permission.
     bool permissionDenied();
+
+    // Whether a read without a time limit still hands out the reports a
+    // device sent before its read with a time limit failed. hidapi on Linux
+    // polls hidraw before a read with a limit, and that poll reports a
+    // removed device even while hidraw holds its last reports (a controller
+    // that restarts the moment it has answered); a read without a limit
+    // reads hidraw at once, gets them, then fails, and never waits on a
+    // device that has gone. On Windows such a read could wait for ever.
+#if defined(_WIN32)
+    constexpr bool lastReportsReadableAfterFailure = false;
+#else
+    constexpr bool lastReportsReadableAfterFailure = true;
+#endif
 } // namespace os
 } // namespace hidbridge
