@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/BridgeMessages.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -15,9 +17,9 @@
 class BridgeEvents
 {
 public:
-    static constexpr int inputMessage = 0x0400 + 3;
-    static constexpr int arrivalMessage = 0x0400 + 2;
-    static constexpr int removalMessage = 0x0400 + 1;
+    static constexpr int inputMessage = BridgeMessages::inputReady;
+    static constexpr int arrivalMessage = BridgeMessages::deviceArrived;
+    static constexpr int removalMessage = BridgeMessages::deviceGone;
 
     // One controller's mailbox; its worker waits on it.
     struct Mailbox
