@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include "device/BridgeMessages.h"
 
 #include <condition_variable>
@@ -58,4 +60,6 @@ private:
     std::map<int, std::shared_ptr<Mailbox>> mailboxes;
     uint64_t changes = 0;
     bool stopping = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BridgeEvents)
 };
