@@ -2,10 +2,10 @@
 
 // The real device bridge over the emulated HID bus in hidapi's place, with a
 // window that records the bridge's messages: what the bridge's tests share.
-#include "../device/MessagePump.h"
 #include "platform/Window.h"
 #include "platform/hidbridge/hidbridge.h"
 #include "platform/hidbridge/hidbridge_devices.h"
+#include "support/MessagePump.h"
 #include "tests/hidemu/EmuControl.h"
 #include "tools/simulator/SimController.h"
 
