@@ -396,6 +396,37 @@ TEST_F (KlvupdTool, InspectNeverCrashesOnAFileThatChangesSizeWhileItIsRead)
     std::printf ("300 runs: %d valid, %d invalid, %d changed while read\n", counts[0], counts[1], counts[2]);
 }
 
+namespace
+{
+// Opens path for writing (a FIFO: when a reader comes) and writes bytes to it.
+void writeAllTo (const juce::String& path, const std::vector<uint8_t>& bytes)
+{
+    const int fd = open (path.toRawUTF8(), O_WRONLY);
+    if (fd < 0)
+        return;
+    size_t done = 0;
+    while (done < bytes.size())
+    {
+        const auto n = ::write (fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            break;
+        done += (size_t) n;
+    }
+    close (fd);
+}
+
+// What reading path as a stream gives (a /proc file tells no size).
+std::vector<uint8_t> streamedBytes (const char* path)
+{
+    juce::MemoryBlock block;
+    juce::FileInputStream in ((juce::File (path)));
+    if (in.openedOk())
+        in.readIntoMemoryBlock (block);
+    const auto* p = static_cast<const uint8_t*> (block.getData());
+    return std::vector<uint8_t> (p, p + block.getSize());
+}
+} // namespace
+
 TEST_F (KlvupdTool, BuildReadsPipesProcFilesAndDevicesToTheirEnd)
 {
     const auto first = testfiles::pattern (100000, 21);
@@ -407,23 +438,7 @@ TEST_F (KlvupdTool, BuildReadsPipesProcFilesAndDevicesToTheirEnd)
     const auto previousPipeAction = signal (SIGPIPE, SIG_IGN);
     const auto fifo = path ("second.fifo");
     ASSERT_EQ (mkfifo (fifo.toRawUTF8(), 0600), 0);
-    std::thread writer (
-        [&]
-        {
-            const int fd = open (fifo.toRawUTF8(), O_WRONLY);
-            if (fd >= 0)
-            {
-                size_t done = 0;
-                while (done < second.size())
-                {
-                    const auto n = ::write (fd, second.data() + done, second.size() - done);
-                    if (n <= 0)
-                        break;
-                    done += (size_t) n;
-                }
-                close (fd);
-            }
-        });
+    std::thread writer ([&] { writeAllTo (fifo, second); });
 
     // Section 1 from a pipe (standard input), 2 from the FIFO, 3 from /proc,
     // 4 from /dev/null.
@@ -447,15 +462,8 @@ TEST_F (KlvupdTool, BuildReadsPipesProcFilesAndDevicesToTheirEnd)
     ASSERT_FALSE (run.bySignal);
     ASSERT_EQ (run.exitCode, 0) << run.errors;
 
-    juce::MemoryBlock procVersion;
-    {
-        juce::FileInputStream in (juce::File ("/proc/version"));
-        ASSERT_TRUE (in.openedOk());
-        in.readIntoMemoryBlock (procVersion);
-    }
-    ASSERT_GT (procVersion.getSize(), 0u);
-    const auto* p = static_cast<const uint8_t*> (procVersion.getData());
-    const std::vector<uint8_t> third (p, p + procVersion.getSize());
+    const auto third = streamedBytes ("/proc/version");
+    ASSERT_GT (third.size(), 0u);
 
     // The sections hold exactly the inputs' bytes.
     const auto bytes = readBytes ("out.upd");

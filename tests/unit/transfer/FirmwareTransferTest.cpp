@@ -643,6 +643,42 @@ TEST (FirmwareTransfer, TellsWhichReportWhichCodeAndWhichLimitEndedIt)
     }
 }
 
+namespace
+{
+// What an event about a report says, to compare with what is expected.
+struct Told
+{
+    TransferEvent::Kind kind;
+    uint8_t command;
+    int section;
+    size_t piece, pieces;
+    int64_t bytes;
+    TransferEvent::Phase phase;
+};
+
+// The sent and skipped events among events are expected, in that order.
+void expectTold (const std::vector<TransferEvent>& events, const std::vector<Told>& expected)
+{
+    std::vector<Told> told;
+    for (const auto& e : events)
+        if (e.kind == TransferEvent::Kind::sent || e.kind == TransferEvent::Kind::skipped)
+            told.push_back ({e.kind, e.command, e.section, e.piece, e.pieces, e.bytesSent, e.phase});
+
+    ASSERT_EQ (told.size(), expected.size());
+    for (size_t i = 0; i < told.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (told[i].kind, expected[i].kind);
+        EXPECT_EQ (told[i].command, expected[i].command);
+        EXPECT_EQ (told[i].section, expected[i].section);
+        EXPECT_EQ (told[i].piece, expected[i].piece);
+        EXPECT_EQ (told[i].pieces, expected[i].pieces);
+        EXPECT_EQ (told[i].bytes, expected[i].bytes);
+        EXPECT_EQ (told[i].phase, expected[i].phase);
+    }
+}
+} // namespace
+
 TEST (FirmwareTransfer, TellsEachPieceItsBytesTheSkippedSectionsAndThePhases)
 {
     Fixture f;
@@ -666,20 +702,7 @@ TEST (FirmwareTransfer, TellsEachPieceItsBytesTheSkippedSectionsAndThePhases)
     EXPECT_EQ (link.events.front().kind, K::begun);
     EXPECT_EQ (link.events.front().bytesToSend, 63 + 10 + 5);
 
-    struct Told
-    {
-        K kind;
-        uint8_t command;
-        int section;
-        size_t piece, pieces;
-        int64_t bytes;
-        TransferEvent::Phase phase;
-    };
     using Ph = TransferEvent::Phase;
-    std::vector<Told> told;
-    for (const auto& e : link.events)
-        if (e.kind == K::sent || e.kind == K::skipped)
-            told.push_back ({e.kind, e.command, e.section, e.piece, e.pieces, e.bytesSent, e.phase});
     const std::vector<Told> expected = {
         {K::sent, P::updateStart, 0, 0, 0, 0, Ph::announcing},
         {K::sent, P::sectionStart, 1, 0, 0, 0, Ph::sending},
@@ -692,18 +715,7 @@ TEST (FirmwareTransfer, TellsEachPieceItsBytesTheSkippedSectionsAndThePhases)
         {K::sent, P::updateFinish, 0, 0, 0, 68, Ph::finishing},
         {K::sent, P::updateFinish, 0, 0, 0, 68, Ph::finishing},
     };
-    ASSERT_EQ (told.size(), expected.size());
-    for (size_t i = 0; i < told.size(); ++i)
-    {
-        SCOPED_TRACE (i);
-        EXPECT_EQ (told[i].kind, expected[i].kind);
-        EXPECT_EQ (told[i].command, expected[i].command);
-        EXPECT_EQ (told[i].section, expected[i].section);
-        EXPECT_EQ (told[i].piece, expected[i].piece);
-        EXPECT_EQ (told[i].pieces, expected[i].pieces);
-        EXPECT_EQ (told[i].bytes, expected[i].bytes);
-        EXPECT_EQ (told[i].phase, expected[i].phase);
-    }
+    expectTold (link.events, expected);
 
     for (const auto& e : link.events)
     {
