@@ -154,8 +154,8 @@ FirmwareTransfer::Step FirmwareTransfer::sendPieces (int number, const std::vect
     {
         // The progress shows the percentage of the answer before.
         now.percent = lastReportedPercentage;
-        now.piece = j + 1;
-        now.pieces = pieces;
+        nextPiece = j + 1;
+        nextPieces = pieces;
 
         const auto accepted = P::acceptedAnswers (P::sectionData, j == pieces - 1);
         switch (ask (P::makeSectionData (number, data.data(), data.size(), j), limits.sectionDataAnswer,
@@ -241,18 +241,22 @@ void FirmwareTransfer::noteSent (const P::Report& report)
 {
     now.command = report[0];
     ++now.reportsSent;
+    now.piece = now.pieces = 0;
     if (now.command == P::sectionStart)
+    {
         now.section = report[1];
+    }
     else if (now.command == P::sectionData)
     {
+        now.piece = nextPiece;
+        now.pieces = nextPieces;
         const size_t length = sections[(size_t) now.section - 1].dataLength;
         now.bytesSent += (int64_t) std::min (P::dataPerReport, length - P::dataPerReport * (now.piece - 1));
     }
     else
+    {
         now.section = 0;
-
-    if (now.command != P::sectionData)
-        now.piece = now.pieces = 0;
+    }
     tell (TransferEvent::Kind::sent);
 }
 

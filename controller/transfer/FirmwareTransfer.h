@@ -71,7 +71,8 @@ private:
     SectionTable& sections;
     const TransferProtocol::TimeLimits limits;
     uint8_t lastReportedPercentage = 0;
-    TransferEvent now; // where the transfer stands
+    TransferEvent now;                    // where the transfer stands
+    size_t nextPiece = 0, nextPieces = 0; // of the SectionData report about to go out
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareTransfer)
 };

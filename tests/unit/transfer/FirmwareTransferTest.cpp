@@ -27,18 +27,22 @@ public:
     int firmwareVersion = 101;
     int pausesBeforeQuit = -1; // -1: never quit
     int goneAt = -1;           // the report whose wait sees the controller go
+    int heldBackFrom = -1;     // from this report on, the program is stopping: nothing goes out
 
     bool writeReport (const P::Report& r) override
     {
         reports.push_back (r);
         const int index = (int) reports.size() - 1;
         gone = index == goneAt;
+        stopping = heldBackFrom >= 0 && index >= heldBackFrom;
         pending = answerer (r, index);
-        return true;
+        return !stopping;
     }
 
     Wait waitForAnswer (int, Answer& a) override
     {
+        if (stopping)
+            return Wait::stopping;
         if (gone)
             return Wait::deviceGone;
         if (!pending)
@@ -77,7 +81,7 @@ public:
 
 private:
     std::optional<Answer> pending;
-    bool gone = false;
+    bool gone = false, stopping = false;
 };
 
 // A well-behaved controller: accepts everything, reports progress, finishes
@@ -740,4 +744,24 @@ TEST (FirmwareTransfer, TheBytesToSendFollowTheMarksAndTheForcedSection)
         SCOPED_TRACE (firmware);
         EXPECT_EQ (P::bytesToSend (table, firmware), bytes);
     }
+}
+
+TEST (FirmwareTransfer, AReportHeldBackWhenTheProgramStopsIsNotToldAsSent)
+{
+    // Reports 1 UpdateStart, 2 SectionStart, 3 to 5 data; the program stops
+    // as the fourth report would go out.
+    Fixture f;
+    f.recipe.sections[0] = {bytesOf (62 * 3, 1), 'Y'};
+    f.write();
+
+    ScriptedLink link;
+    link.heldBackFrom = 3;
+    ASSERT_EQ (f.run (link), FirmwareTransfer::Outcome::aborted);
+
+    const auto& end = link.last();
+    EXPECT_EQ (end.kind, TransferEvent::Kind::ended);
+    EXPECT_EQ (end.reportsSent, 3);
+    EXPECT_EQ (end.bytesSent, 62);
+    EXPECT_EQ (end.reportText(), "report 3 (SectionData 1 of 3 in section 1)");
+    EXPECT_TRUE (end.reason.empty());
 }
