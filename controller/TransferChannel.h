@@ -24,11 +24,12 @@ class HidCtrl;
 // firmware). A device that came or went wakes the worker without an answer
 // (code 0), once an answer that came before it has been taken.
 //
-// Threads: the TransferLink and TransferObserver calls, requestState and waitForRequestApplied
-// come from the worker; everything else from the message thread. The answer
-// bytes and their two flags are guarded by answerLock and handed over by
-// answerEvent, which is set and reset under that lock; the pending state by
-// lock; progress, firmware version and quitting are atomics.
+// Threads: the TransferLink and TransferObserver calls, requestState and
+// waitForRequestApplied come from the worker; everything else from the
+// message thread. The answer bytes and their two flags are guarded by
+// answerLock and handed over by answerEvent, which is set and reset under
+// that lock; the pending state by lock; progress, firmware version and
+// quitting are atomics.
 class TransferChannel : public TransferLink, public TransferObserver
 {
 public:
