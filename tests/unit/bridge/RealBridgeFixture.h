@@ -2,6 +2,7 @@
 
 // The real device bridge over the emulated HID bus in hidapi's place, with a
 // window that records the bridge's messages: what the bridge's tests share.
+#include "device/BridgeMessages.h"
 #include "platform/Window.h"
 #include "platform/hidbridge/hidbridge.h"
 #include "platform/hidbridge/hidbridge_devices.h"
@@ -20,7 +21,8 @@ using klvemu::EmuControl;
 
 namespace bridgetest
 {
-constexpr UINT inputMessage = WM_USER + 3, arrivalMessage = WM_USER + 2, removalMessage = WM_USER + 1;
+constexpr UINT inputMessage = BridgeMessages::inputReady, arrivalMessage = BridgeMessages::deviceArrived,
+               removalMessage = BridgeMessages::deviceGone;
 constexpr int controllerType = 13;
 
 struct Message
