@@ -6,6 +6,7 @@
 #include "controller/TextFormat.h"
 #include "controller/updatefile/UpdateFileFormat.h"
 #include "controller/updatefile/UpdateFileReader.h"
+#include "controller/updatefile/VersionText.h"
 #include "device/HidCtrl.h"
 #include "look/AlineButton.h"
 #include "look/LangLookAndFeel.h"
@@ -130,7 +131,9 @@ bool MainComponent::isFinalScreen() const noexcept
 juce::String MainComponent::textWithArgument (TextEntry entry, ScreenLayout::Argument argument) const
 {
     const auto& text = TxtLoader::getInstance()->getText (entry);
-    const auto version = [&] (int v) { return formatText (text, {v / 100, v % 100}); };
+    const auto version = [&] (int v) {
+        return formatText (text, {VersionText::whole (v), VersionText::hundredths (v)});
+    };
 
     switch (argument)
     {

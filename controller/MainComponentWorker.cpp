@@ -73,8 +73,8 @@ void MainComponent::run()
     auto outcome = FirmwareTransfer::Outcome::aborted;
     if (channel->waitForRequestApplied())
     {
-        FirmwareTransfer transfer (*channel, updateFileIn (settings.updateFolder), fileVersion, totalDataSize,
-                                   sectionTable, settings.timeLimits);
+        FirmwareTransfer transfer (*channel, *channel, updateFileIn (settings.updateFolder), fileVersion,
+                                   totalDataSize, sectionTable, settings.timeLimits);
         outcome = transfer.run();
     }
 

@@ -109,7 +109,7 @@ void TransferChannel::catchUpWithMessageThread()
     }
 }
 
-void TransferChannel::writeReport (const TransferProtocol::Report& report)
+bool TransferChannel::writeReport (const TransferProtocol::Report& report)
 {
     // Input that came before this report (a repeated answer the bridge read
     // together with the first) is dropped, wherever it is on its way: in the
@@ -123,6 +123,7 @@ void TransferChannel::writeReport (const TransferProtocol::Report& report)
             answerEvent.reset();
     }
     device.write (report.data(), (int) report.size());
+    return true;
 }
 
 TransferLink::Wait TransferChannel::waitForAnswer (int timeoutMs, Answer& answer)
@@ -153,15 +154,17 @@ TransferLink::Wait TransferChannel::waitForAnswer (int timeoutMs, Answer& answer
             deviceChanged = false;
             std::fill (std::begin (answerBuffer), std::end (answerBuffer), uint8_t (0));
             answer = {};
-            return Wait::answered;
+            return Wait::deviceGone;
         }
         // Set for an answer that a write has dropped since: wait on.
     }
 }
 
-void TransferChannel::setProgress (double fraction)
+void TransferChannel::transferEvent (const TransferEvent& event)
 {
-    // The percentage changes far less often than a report goes out.
+    // The bar shows the controller's percentage p as p / 100, and changes far
+    // less often than a report goes out.
+    const double fraction = event.percent / 100.0;
     if (progressValue.exchange (fraction) != fraction)
         wake.triggerAsyncUpdate();
 }

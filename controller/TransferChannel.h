@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/UpdateState.h"
+#include "controller/transfer/TransferEvent.h"
 #include "controller/transfer/TransferLink.h"
 
 #include <juce_events/juce_events.h>
@@ -23,12 +24,13 @@ class HidCtrl;
 // firmware). A device that came or went wakes the worker without an answer
 // (code 0), once an answer that came before it has been taken.
 //
-// Threads: the TransferLink calls, requestState and waitForRequestApplied
-// come from the worker; everything else from the message thread. The answer
-// bytes and their two flags are guarded by answerLock and handed over by
-// answerEvent, which is set and reset under that lock; the pending state by
-// lock; progress, firmware version and quitting are atomics.
-class TransferChannel : public TransferLink
+// Threads: the TransferLink and TransferObserver calls, requestState and
+// waitForRequestApplied come from the worker; everything else from the
+// message thread. The answer bytes and their two flags are guarded by
+// answerLock and handed over by answerEvent, which is set and reset under
+// that lock; the pending state by lock; progress, firmware version and
+// quitting are atomics.
+class TransferChannel : public TransferLink, public TransferObserver
 {
 public:
     // wake is triggered whenever the message thread has something to apply.
@@ -55,9 +57,9 @@ public:
     void requestState (UpdateState);
     bool waitForRequestApplied();
 
-    void writeReport (const TransferProtocol::Report&) override;
+    bool writeReport (const TransferProtocol::Report&) override;
     Wait waitForAnswer (int timeoutMs, Answer&) override;
-    void setProgress (double fraction) override;
+    void transferEvent (const TransferEvent&) override;
     bool pause (int milliseconds) override;
     int controllerFirmwareVersion() override { return firmwareVersion; }
 

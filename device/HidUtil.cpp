@@ -17,9 +17,6 @@ constexpr int deviceTypes[] = {0, hidbridge::klvR4DeviceType};
 HidUtil* registeredUtil = nullptr;
 } // namespace
 
-static_assert (HidUtil::deviceGoneMessage == 1025 && HidUtil::deviceArrivedMessage == 1026 &&
-               HidUtil::inputReadyMessage == 1027);
-
 HidUtil::~HidUtil()
 {
     shutdown();

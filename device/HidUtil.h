@@ -2,6 +2,7 @@
 
 #include "device/HidHandler.h"
 #include "platform/Window.h"
+#include "platform/hidbridge/BridgeMessages.h"
 
 #include <juce_core/juce_core.h>
 
@@ -29,11 +30,10 @@ public:
     int readInput (unsigned char* buffer, int capacity);
     bool writeOutput (const unsigned char* data, int length);
 
-    // The library's messages, as the program asks for them (wParam is the
-    // device number for the first and the last).
-    static constexpr UINT deviceGoneMessage = WM_USER + 1;
-    static constexpr UINT deviceArrivedMessage = WM_USER + 2;
-    static constexpr UINT inputReadyMessage = WM_USER + 3;
+    // The library's messages, as the program asks for them.
+    static constexpr UINT deviceGoneMessage = BridgeMessages::deviceGone;
+    static constexpr UINT deviceArrivedMessage = BridgeMessages::deviceArrived;
+    static constexpr UINT inputReadyMessage = BridgeMessages::inputReady;
 
 private:
     static LRESULT CALLBACK windowProcedure (HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -7,6 +7,7 @@
 // otherwise prints why the program refuses it and exits 1.
 
 #include "controller/updatefile/UpdateFileChecker.h"
+#include "controller/updatefile/VersionText.h"
 
 #include <cstdio>
 #include <fstream>
@@ -37,7 +38,7 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    std::printf ("firmware %d.%02d, %d bytes of data\n", check.version / 100, check.version % 100,
+    std::printf ("firmware %s, %d bytes of data\n", VersionText::of (check.version).c_str(),
                  (int) check.total);
     return 0;
 }

@@ -6,49 +6,72 @@
 
 namespace P = TransferProtocol;
 
-FirmwareTransfer::FirmwareTransfer (TransferLink& l, const juce::File& file, int version, int total,
-                                    SectionTable& table, TransferProtocol::TimeLimits timeLimits)
-    : link (l), updateFile (file), fileVersion (version), totalDataSize (total), sections (table),
-      limits (timeLimits)
+namespace
 {
+const char* const unreadableFile =
+    "the update file could not be read again, or it changed since it was checked";
 }
 
-TransferLink::Wait FirmwareTransfer::writeAndWait (const P::Report& report, int timeoutMs,
-                                                   TransferLink::Answer& answer)
+FirmwareTransfer::FirmwareTransfer (TransferLink& l, TransferObserver& o, const juce::File& file, int version,
+                                    int total, SectionTable& table, TransferProtocol::TimeLimits timeLimits)
+    : link (l), observer (o), updateFile (file), fileVersion (version), totalDataSize (total),
+      sections (table), limits (timeLimits)
 {
-    link.writeReport (report);
-    return link.waitForAnswer (timeoutMs, answer);
 }
 
 FirmwareTransfer::Outcome FirmwareTransfer::run()
 {
-    link.setProgress (0.0);
+    now = {};
+    now.bytesToSend = P::bytesToSend (sections, link.controllerFirmwareVersion());
+    tell (TransferEvent::Kind::begun);
 
+    now.outcome = exchange();
+    if (now.outcome != Outcome::failure)
+        now.reason.clear();
+    tell (TransferEvent::Kind::ended);
+    return now.outcome;
+}
+
+FirmwareTransfer::Outcome FirmwareTransfer::exchange()
+{
     if (totalDataSize == 0)
+    {
+        fail ("the update file has no data to send");
         return Outcome::failure;
+    }
 
     if (P::mustForceFourthSection (link.controllerFirmwareVersion()))
         sections[3].sendFlag = 1;
 
-    TransferLink::Answer answer;
-    const auto wait = writeAndWait (P::makeUpdateStart (fileVersion, totalDataSize, sections),
-                                    limits.updateStartAnswer, answer);
-    if (wait == TransferLink::Wait::stopping)
-        return Outcome::aborted;
-    if (wait == TransferLink::Wait::timedOut || answer.code != P::startAccepted)
-        return Outcome::failure;
+    const auto start = P::makeUpdateStart (fileVersion, totalDataSize, sections);
+    const auto accepted = P::acceptedAnswers (P::updateStart);
+    switch (ask (start, limits.updateStartAnswer, accepted))
+    {
+        case Reply::stopping:
+            return Outcome::aborted;
+        case Reply::silent:
+            return Outcome::failure;
+        case Reply::refused:
+        case Reply::gone:
+            failRefused (accepted);
+            return Outcome::failure;
+        case Reply::accepted:
+            break;
+    }
 
     // After a failure among the sections the controller is still told to
     // finish; the outcome stays failure whatever it answers then.
+    now.phase = TransferEvent::Phase::sending;
     const auto sectionsStep = sendSections();
     if (sectionsStep == Step::abort)
         return Outcome::aborted;
 
-    bool failed = sectionsStep == Step::fail;
-    if (finish (failed) == Step::abort)
+    now.phase = TransferEvent::Phase::finishing;
+    const auto finishStep = finish();
+    if (finishStep == Step::abort)
         return Outcome::aborted;
 
-    return failed ? Outcome::failure : Outcome::success;
+    return sectionsStep == Step::fail || finishStep == Step::fail ? Outcome::failure : Outcome::success;
 }
 
 FirmwareTransfer::Step FirmwareTransfer::sendSections()
@@ -61,7 +84,7 @@ FirmwareTransfer::Step FirmwareTransfer::sendSections()
             // update file that cannot be opened (or is no longer a regular
             // file) fails the transfer.
             if (!platform::RegularFile (updateFile).isOpen())
-                return Step::fail;
+                return fail (unreadableFile);
             continue;
         }
 
@@ -69,7 +92,7 @@ FirmwareTransfer::Step FirmwareTransfer::sendSections()
         // released when it is done.
         std::vector<uint8_t> data;
         if (!readCheckedSection (i, data))
-            return Step::fail;
+            return fail (unreadableFile);
 
         const auto step = sendSection (i, data);
         if (step != Step::next)
@@ -106,63 +129,152 @@ bool FirmwareTransfer::readCheckedSection (int index, std::vector<uint8_t>& buff
 
 FirmwareTransfer::Step FirmwareTransfer::sendSection (int index, const std::vector<uint8_t>& data)
 {
-    const int number = index + 1;
-    TransferLink::Answer answer;
-
-    auto wait = writeAndWait (P::makeSectionStart (number), limits.sectionStartAnswer, answer);
-    if (wait == TransferLink::Wait::stopping)
-        return Step::abort;
-    if (wait == TransferLink::Wait::timedOut)
-        return Step::fail;
-    if (answer.code != P::proceed)
-        return Step::next; // the controller skips this section
-
-    const auto reports = P::dataReportCount (data.size());
-    for (size_t j = 0; j < reports; ++j)
+    switch (ask (P::makeSectionStart (index + 1), limits.sectionStartAnswer,
+                 P::acceptedAnswers (P::sectionStart)))
     {
-        link.setProgress (lastReportedPercentage / 100.0);
-
-        wait = writeAndWait (P::makeSectionData (number, data.data(), data.size(), j),
-                             limits.sectionDataAnswer, answer);
-        if (wait == TransferLink::Wait::stopping)
+        case Reply::stopping:
             return Step::abort;
-        if (wait == TransferLink::Wait::timedOut)
+        case Reply::silent:
             return Step::fail;
+        case Reply::refused:
+            tell (TransferEvent::Kind::skipped);
+            return Step::next; // the controller skips this section
+        case Reply::gone:
+            return Step::next; // as at any other wrong code
+        case Reply::accepted:
+            break;
+    }
+    return sendPieces (index + 1, data);
+}
 
-        const bool last = j == reports - 1;
-        const bool accepted =
-            last ? (answer.code == P::sectionComplete || answer.code == P::sectionCompleteAlt)
-                 : answer.code == P::proceed;
-        if (!accepted)
-            return Step::fail;
+FirmwareTransfer::Step FirmwareTransfer::sendPieces (int number, const std::vector<uint8_t>& data)
+{
+    const auto pieces = P::dataReportCount (data.size());
+    for (size_t j = 0; j < pieces; ++j)
+    {
+        // The progress shows the percentage of the answer before.
+        now.percent = lastReportedPercentage;
+        nextPiece = j + 1;
+        nextPieces = pieces;
 
-        lastReportedPercentage = answer.value;
+        const auto accepted = P::acceptedAnswers (P::sectionData, j == pieces - 1);
+        switch (ask (P::makeSectionData (number, data.data(), data.size(), j), limits.sectionDataAnswer,
+                     accepted))
+        {
+            case Reply::stopping:
+                return Step::abort;
+            case Reply::silent:
+                return Step::fail;
+            case Reply::refused:
+            case Reply::gone:
+                return failRefused (accepted);
+            case Reply::accepted:
+                break;
+        }
+        lastReportedPercentage = now.value;
     }
     return Step::next;
 }
 
-FirmwareTransfer::Step FirmwareTransfer::finish (bool& failed)
+FirmwareTransfer::Step FirmwareTransfer::finish()
 {
     const auto report = P::makeUpdateFinish();
+    const auto accepted = P::acceptedAnswers (P::updateFinish);
 
     for (;;)
     {
-        TransferLink::Answer answer;
-        const auto wait = writeAndWait (report, limits.updateFinishAnswer, answer);
-        if (wait == TransferLink::Wait::stopping)
-            return Step::abort;
-        if (wait == TransferLink::Wait::timedOut || (answer.code != P::done && answer.code != P::busy))
+        switch (ask (report, limits.updateFinishAnswer, accepted, true))
         {
-            failed = true;
-            return Step::next;
+            case Reply::stopping:
+                return Step::abort;
+            case Reply::silent:
+                return Step::fail;
+            case Reply::refused:
+            case Reply::gone:
+                return failRefused (accepted);
+            case Reply::accepted:
+                break;
         }
-
-        link.setProgress (answer.value / 100.0);
 
         if (!link.pause (limits.pauseAfterFinishPoll))
             return Step::abort;
 
-        if (answer.code == P::done)
+        if (now.code == P::done)
             return Step::next;
     }
+}
+
+FirmwareTransfer::Reply FirmwareTransfer::ask (const P::Report& report, int timeoutMs,
+                                               const P::AcceptedAnswers& accepted, bool showsPercent)
+{
+    if (link.writeReport (report))
+        noteSent (report);
+
+    TransferLink::Answer answer;
+    switch (link.waitForAnswer (timeoutMs, answer))
+    {
+        case TransferLink::Wait::stopping:
+            return Reply::stopping;
+        case TransferLink::Wait::timedOut:
+            fail ("no answer to " + now.reportText() + " within " + std::to_string (timeoutMs) +
+                  " ms (the time limit for " +
+                  (report[0] == P::sectionData ? "a data report" : "this report") + ")");
+            return Reply::silent;
+        case TransferLink::Wait::deviceGone:
+            fail ("the controller was unplugged while " + now.reportText() + " waited for its answer");
+            now.code = now.value = 0;
+            return Reply::gone;
+        case TransferLink::Wait::answered:
+            break;
+    }
+
+    now.code = answer.code;
+    now.value = answer.value;
+    const bool isAccepted = accepted.contains (answer.code);
+    if (isAccepted && showsPercent)
+        now.percent = answer.value;
+    tell (TransferEvent::Kind::answered);
+    return isAccepted ? Reply::accepted : Reply::refused;
+}
+
+void FirmwareTransfer::noteSent (const P::Report& report)
+{
+    now.command = report[0];
+    ++now.reportsSent;
+    now.piece = now.pieces = 0;
+    if (now.command == P::sectionStart)
+    {
+        now.section = report[1];
+    }
+    else if (now.command == P::sectionData)
+    {
+        now.piece = nextPiece;
+        now.pieces = nextPieces;
+        const size_t length = sections[(size_t) now.section - 1].dataLength;
+        now.bytesSent += (int64_t) std::min (P::dataPerReport, length - P::dataPerReport * (now.piece - 1));
+    }
+    else
+    {
+        now.section = 0;
+    }
+    tell (TransferEvent::Kind::sent);
+}
+
+FirmwareTransfer::Step FirmwareTransfer::fail (const std::string& reason)
+{
+    // The first thing that went wrong is the reason; what follows from it is not.
+    if (now.reason.empty())
+        now.reason = reason;
+    return Step::fail;
+}
+
+FirmwareTransfer::Step FirmwareTransfer::failRefused (const P::AcceptedAnswers& accepted)
+{
+    return fail (now.reportText() + " was answered " + P::codeText (now.code) + ", not " + accepted.text());
+}
+
+void FirmwareTransfer::tell (TransferEvent::Kind kind)
+{
+    now.kind = kind;
+    observer.transferEvent (now);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/transfer/TransferEvent.h"
 #include "controller/transfer/TransferLink.h"
 #include "controller/updatefile/SectionRecord.h"
 
@@ -7,7 +8,9 @@
 
 // One firmware update: UpdateStart, every marked section in SectionStart and
 // SectionData reports, then UpdateFinish polls until the controller is done.
-// Runs on the transfer worker, once per program run.
+// Runs on the transfer worker, once per program run. Every rule of the
+// exchange is applied here; the observer is told each step as it happens and
+// how and why the transfer ended.
 //
 // What is sent is what was checked: each section to be sent is read again
 // from the update file (a regular file only) and must come whole and with
@@ -16,15 +19,11 @@
 class FirmwareTransfer
 {
 public:
-    enum class Outcome
-    {
-        success,
-        failure,
-        aborted // the program quit in the middle
-    };
+    using Outcome = TransferOutcome;
 
-    FirmwareTransfer (TransferLink& link, const juce::File& updateFile, int fileVersion, int totalDataSize,
-                      SectionTable& sections, TransferProtocol::TimeLimits limits = {});
+    FirmwareTransfer (TransferLink& link, TransferObserver& observer, const juce::File& updateFile,
+                      int fileVersion, int totalDataSize, SectionTable& sections,
+                      TransferProtocol::TimeLimits limits = {});
 
     // Runs the whole exchange. What the outcome means for the screens is the
     // caller's business.
@@ -38,20 +37,42 @@ private:
         abort
     };
 
+    // How a report was answered.
+    enum class Reply
+    {
+        accepted,
+        refused, // a code the report does not accept
+        gone,    // the controller went: taken as the cleared answer, code 0
+        silent,  // no answer within the time limit
+        stopping
+    };
+
+    Outcome exchange();
     Step sendSections();
     Step sendSection (int index, const std::vector<uint8_t>& data);
-    Step finish (bool& failed);
+    Step sendPieces (int number, const std::vector<uint8_t>& data);
+    Step finish();
     bool readCheckedSection (int index, std::vector<uint8_t>& buffer) const;
 
-    TransferLink::Wait writeAndWait (const TransferProtocol::Report&, int timeoutMs, TransferLink::Answer&);
+    // Writes the report and waits for its answer; told as it goes.
+    // showsPercent: an accepted answer's value is at once the progress.
+    Reply ask (const TransferProtocol::Report&, int timeoutMs, const TransferProtocol::AcceptedAnswers&,
+               bool showsPercent = false);
+    void noteSent (const TransferProtocol::Report&);
+    Step fail (const std::string& reason);
+    Step failRefused (const TransferProtocol::AcceptedAnswers&);
+    void tell (TransferEvent::Kind);
 
     TransferLink& link;
+    TransferObserver& observer;
     const juce::File updateFile;
     const int fileVersion;
     const int totalDataSize;
     SectionTable& sections;
     const TransferProtocol::TimeLimits limits;
-    double lastReportedPercentage = 0.0;
+    uint8_t lastReportedPercentage = 0;
+    TransferEvent now;                    // where the transfer stands
+    size_t nextPiece = 0, nextPieces = 0; // of the SectionData report about to go out
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareTransfer)
 };

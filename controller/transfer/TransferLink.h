@@ -3,9 +3,10 @@
 #include "controller/transfer/TransferProtocol.h"
 
 // What the transfer needs from the program around it: a way to the
-// controller and back, the progress, and pauses that end when the program
-// quits. The update controller implements it; tests drive the transfer
-// through it with short time limits. All calls come from the transfer worker.
+// controller and back, and pauses that end when the program quits. It
+// carries reports and answers and decides nothing about them. The update
+// controller implements it; tests drive the transfer through it with short
+// time limits. All calls come from the transfer worker.
 class TransferLink
 {
 public:
@@ -21,12 +22,15 @@ public:
     {
         answered,
         timedOut,
-        stopping // the program is quitting: end at once
+        deviceGone, // the controller went (or one came): no answer will come, the answer is cleared
+        stopping    // the program is quitting: end at once
     };
 
-    virtual void writeReport (const TransferProtocol::Report&) = 0;
+    // False when the report was held back (a program that is stopping);
+    // whether the device took it is not known here: a report that does not
+    // get out shows as a missing answer.
+    virtual bool writeReport (const TransferProtocol::Report&) = 0;
     virtual Wait waitForAnswer (int timeoutMs, Answer&) = 0;
-    virtual void setProgress (double fraction) = 0;
 
     // Pauses, ending early when the program is quitting. False then.
     virtual bool pause (int milliseconds) = 0;

@@ -1,6 +1,7 @@
 #include "controller/transfer/TransferProtocol.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace TransferProtocol
 {
@@ -60,5 +61,59 @@ Report makeUpdateFinish()
     Report r{};
     r[0] = updateFinish;
     return r;
+}
+
+bool isSent (const SectionTable& sections, size_t index, int controllerFirmwareVersion)
+{
+    return sections[index].sendFlag == 1 ||
+           (index == 3 && mustForceFourthSection (controllerFirmwareVersion));
+}
+
+int64_t bytesToSend (const SectionTable& sections, int controllerFirmwareVersion)
+{
+    int64_t total = 0;
+    for (size_t i = 0; i < sections.size(); ++i)
+        if (isSent (sections, i, controllerFirmwareVersion))
+            total += sections[i].dataLength;
+    return total;
+}
+
+AcceptedAnswers acceptedAnswers (uint8_t command, bool lastPieceOfSection)
+{
+    switch (command)
+    {
+        case updateStart:
+            return {{startAccepted}, 1};
+        case sectionStart:
+            return {{proceed}, 1};
+        case sectionData:
+            return lastPieceOfSection ? AcceptedAnswers{{sectionComplete, sectionCompleteAlt}, 2}
+                                      : AcceptedAnswers{{proceed}, 1};
+        case updateFinish:
+            return {{busy, done}, 2};
+        default:
+            return {};
+    }
+}
+
+bool AcceptedAnswers::contains (uint8_t code) const
+{
+    return std::find (codes.begin(), codes.begin() + (std::ptrdiff_t) count, code) !=
+           codes.begin() + (std::ptrdiff_t) count;
+}
+
+std::string AcceptedAnswers::text() const
+{
+    std::string t;
+    for (size_t i = 0; i < count; ++i)
+        t += (i == 0 ? "" : " or ") + codeText (codes[i]);
+    return t;
+}
+
+std::string codeText (uint8_t code)
+{
+    char text[8];
+    std::snprintf (text, sizeof (text), "0x%02X", code);
+    return text;
 }
 } // namespace TransferProtocol

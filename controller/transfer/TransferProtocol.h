@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // The controller's side of the conversation: 64-byte output reports, each
 // answered by one input report whose byte 0 is a code and byte 1 a value.
@@ -62,4 +63,26 @@ constexpr bool mustForceFourthSection (int controllerFirmwareVersion)
 {
     return controllerFirmwareVersion >= 1 && controllerFirmwareVersion <= 100;
 }
+
+// Whether section index (0 to 7) goes to a controller with this firmware.
+bool isSent (const SectionTable&, size_t index, int controllerFirmwareVersion);
+
+// The data bytes a controller with this firmware is sent from the table.
+int64_t bytesToSend (const SectionTable&, int controllerFirmwareVersion);
+
+// The answers a report accepts: UpdateStart, SectionStart and UpdateFinish
+// have theirs; a SectionData report has one set for the last piece of its
+// section and one for every other piece.
+struct AcceptedAnswers
+{
+    std::array<uint8_t, 2> codes{};
+    size_t count = 0;
+
+    bool contains (uint8_t code) const;
+    std::string text() const; // "0xFE or 0xFB"
+};
+AcceptedAnswers acceptedAnswers (uint8_t command, bool lastPieceOfSection = false);
+
+// "0x0F": a code as the controller's documentation writes it.
+std::string codeText (uint8_t code);
 } // namespace TransferProtocol

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
+#include "platform/hidbridge/BridgeMessages.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -15,9 +19,9 @@
 class BridgeEvents
 {
 public:
-    static constexpr int inputMessage = 0x0400 + 3;
-    static constexpr int arrivalMessage = 0x0400 + 2;
-    static constexpr int removalMessage = 0x0400 + 1;
+    static constexpr int inputMessage = BridgeMessages::inputReady;
+    static constexpr int arrivalMessage = BridgeMessages::deviceArrived;
+    static constexpr int removalMessage = BridgeMessages::deviceGone;
 
     // One controller's mailbox; its worker waits on it.
     struct Mailbox
@@ -56,4 +60,6 @@ private:
     std::map<int, std::shared_ptr<Mailbox>> mailboxes;
     uint64_t changes = 0;
     bool stopping = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BridgeEvents)
 };

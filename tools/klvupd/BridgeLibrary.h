@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include "platform/hidbridge/hidbridge_devices.h"
 
 #include <string>
@@ -13,6 +15,8 @@
 class BridgeLibrary
 {
 public:
+    BridgeLibrary() = default;
+
     static constexpr int controllerType = 13; // the KLV-R4's HID device type
 
     // The bridge's file name and the full path beside the running tool.
@@ -50,4 +54,6 @@ public:
 
 private:
     void* library = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BridgeLibrary)
 };

@@ -2,6 +2,7 @@
 
 #include "UpdateFileWriter.h"
 #include "controller/updatefile/UpdateFileChecker.h"
+#include "controller/updatefile/VersionText.h"
 #include "platform/RegularFile.h"
 
 #include <algorithm>
@@ -225,8 +226,8 @@ int write (const Options& options)
         return refuse ("cannot rename the written file to " + options.output);
 
     std::printf ("wrote %s: version %s, total %d bytes, %zu bytes in all\n",
-                 target.getFullPathName().toRawUTF8(), CommandLine::versionText (options.version).c_str(),
-                 check.total, bytes.size());
+                 target.getFullPathName().toRawUTF8(), VersionText::of (options.version).c_str(), check.total,
+                 bytes.size());
     return CommandLine::exitOk;
 }
 

@@ -66,14 +66,6 @@ inline bool parseNumber (const std::string& text, int& value)
     return true;
 }
 
-// "%d.%02d" of v / 100 and v % 100, as the program's screens show a version.
-inline std::string versionText (int version)
-{
-    char text[32];
-    std::snprintf (text, sizeof (text), "%d.%02d", version / 100, version % 100);
-    return text;
-}
-
 // The arguments after the program's name, exactly as the shell passed them:
 // ArgumentList's own constructors would trim, unquote and drop empty ones.
 inline juce::ArgumentList argumentsOf (int argc, char** argv)

@@ -1,23 +1,11 @@
 #include "ControllerLink.h"
 
-#include <algorithm>
-
 namespace P = TransferProtocol;
 
-namespace
-{
-std::string hexCode (int code)
-{
-    char text[8];
-    std::snprintf (text, sizeof (text), "0x%02X", code);
-    return text;
-}
-} // namespace
-
 ControllerLink::ControllerLink (const BridgeLibrary& b, BridgeEvents& e, SendGate& g, int deviceNumber,
-                                int version, const SectionTable& table, P::TimeLimits timeLimits)
-    : bridge (b), events (e), gate (g), number (deviceNumber), firmwareVersion (version), sections (table),
-      limits (timeLimits), mailbox (e.mailbox (deviceNumber))
+                                int version)
+    : bridge (b), gate (g), number (deviceNumber), firmwareVersion (version),
+      mailbox (e.mailbox (deviceNumber))
 {
     // Answers left over from before this update are not answers to it.
     dropPendingInputs();
@@ -40,36 +28,13 @@ void ControllerLink::dropPendingInputs()
     }
 }
 
-void ControllerLink::writeReport (const P::Report& report)
+bool ControllerLink::writeReport (const P::Report& report)
 {
-    lastCommand = report[0];
-    if (lastCommand == P::updateStart)
-        started = true;
-    else if (lastCommand == P::sectionStart)
-    {
-        lastSection = report[1];
-        dataIndex = 0;
-        dataCount = P::dataReportCount (sections[(size_t) lastSection - 1].dataLength);
-        currentSection = lastSection;
-    }
-    else if (lastCommand == P::sectionData)
-    {
-        const auto length = sections[(size_t) lastSection - 1].dataLength;
-        const auto offset = P::dataPerReport * dataIndex;
-        bytesSent +=
-            (int64_t) std::min<size_t> (P::dataPerReport, length - std::min<size_t> (length, offset));
-    }
-    else if (lastCommand == P::updateFinish)
-    {
-        currentSection = 0;
-    }
-
     dropPendingInputs();
 
     // A report that does not get out shows as a missing answer, as in the
     // program; one after Ctrl-C is never sent at all.
-    if (gate.send ([&] { bridge.write (number, report.data(), (int) report.size()); }))
-        ++reportsSent;
+    return gate.send ([&] { bridge.write (number, report.data(), (int) report.size()); });
 }
 
 TransferLink::Wait ControllerLink::waitForAnswer (int timeoutMs, Answer& answer)
@@ -97,92 +62,20 @@ TransferLink::Wait ControllerLink::waitForAnswer (int timeoutMs, Answer& answer)
                 continue; // already taken: wait for the next
 
             answer = {buffer[0], buffer[1]};
-            note (answer);
-            if (lastCommand == P::sectionData)
-                ++dataIndex;
             return Wait::answered;
         }
 
+        // Gone for good: a controller that comes back is a new device, so
+        // every report still to come is met at once by the same.
         if (mailbox->removed)
         {
-            // Gone for good: a controller that comes back is a new device.
-            // The program sees a cleared answer, code 0; so does the
-            // transfer here, at once for every report still to come.
-            if (!unplugged && fault.empty())
-                fault = "the controller was unplugged while " + lastReportText() + " waited for its answer";
-            unplugged = true;
             answer = {};
-            return Wait::answered;
+            return Wait::deviceGone;
         }
 
         if (!woken)
-        {
-            if (fault.empty())
-                fault = "no answer to " + lastReportText() + " within " + std::to_string (timeoutMs) +
-                        " ms (the time limit for " +
-                        (lastCommand == P::sectionData ? "a data report" : "this report") + ")";
             return Wait::timedOut;
-        }
     }
-}
-
-void ControllerLink::note (const Answer& answer)
-{
-    const auto code = answer.code;
-    std::string expected;
-
-    switch (lastCommand)
-    {
-        case P::updateStart:
-            if (code != P::startAccepted)
-                expected = hexCode (P::startAccepted);
-            break;
-        case P::sectionStart:
-            if (code != P::proceed)
-                skipped += (skipped.empty() ? "" : ", ") + std::to_string (lastSection) + " (answered " +
-                           hexCode (code) + ")";
-            return;
-        case P::sectionData:
-            if (dataIndex + 1 < dataCount && code != P::proceed)
-                expected = hexCode (P::proceed);
-            else if (dataIndex + 1 >= dataCount && code != P::sectionComplete &&
-                     code != P::sectionCompleteAlt)
-                expected = hexCode (P::sectionComplete) + " or " + hexCode (P::sectionCompleteAlt);
-            break;
-        case P::updateFinish:
-            if (code != P::busy && code != P::done)
-                expected = hexCode (P::busy) + " or " + hexCode (P::done);
-            break;
-        default:
-            break;
-    }
-
-    if (!expected.empty() && fault.empty())
-        fault = lastReportText() + " was answered " + hexCode (code) + ", not " + expected;
-}
-
-std::string ControllerLink::lastReportText() const
-{
-    const auto n = "report " + std::to_string (reportsSent.load());
-    switch (lastCommand)
-    {
-        case P::updateStart:
-            return n + " (UpdateStart)";
-        case P::sectionStart:
-            return n + " (SectionStart of section " + std::to_string (lastSection) + ")";
-        case P::sectionData:
-            return n + " (SectionData " + std::to_string (dataIndex + 1) + " of " +
-                   std::to_string (dataCount) + " in section " + std::to_string (lastSection) + ")";
-        case P::updateFinish:
-            return n + " (UpdateFinish)";
-        default:
-            return n;
-    }
-}
-
-void ControllerLink::setProgress (double fraction)
-{
-    percent = (int) (fraction * 100.0 + 0.5);
 }
 
 bool ControllerLink::pause (int milliseconds)
@@ -191,11 +84,4 @@ bool ControllerLink::pause (int milliseconds)
     mailbox->changed.wait_for (l, std::chrono::milliseconds (milliseconds),
                                [&] { return mailbox->stopping; });
     return !mailbox->stopping;
-}
-
-std::string ControllerLink::position() const
-{
-    if (lastCommand == 0)
-        return "nothing sent";
-    return "last sent: " + lastReportText();
 }

@@ -2,6 +2,7 @@
 
 #include "AccessAdvice.h"
 #include "BridgeLibrary.h"
+#include "controller/updatefile/VersionText.h"
 #include "platform/ExecutableFolder.h"
 
 #include <cstdio>
@@ -30,7 +31,7 @@ void printListed (const BridgeLibrary& bridge)
         const auto& d = infos[(size_t) i];
         const bool controller = d.type == controllerType;
         const std::string number = controller && d.number >= 0 ? std::to_string (++controllers) : "-";
-        const std::string version = controller ? CommandLine::versionText (d.firmwareVersion) : "-";
+        const std::string version = controller ? VersionText::of (d.firmwareVersion) : "-";
         std::string state = !controller ? "not a KLV-R4: never opened"
                             : d.usable  ? "ready"
                                         : std::string ("cannot be used: ") + d.problem;
@@ -64,7 +65,7 @@ void printEnumerated (const BridgeLibrary& bridge)
 
     int version[2] = {0, 0};
     if (bridge.firmware (controllerType, version, 1) != 0 || version[0] != 0)
-        std::printf ("KLV-R4 firmware %s\n", CommandLine::versionText (version[0]).c_str());
+        std::printf ("KLV-R4 firmware %s\n", VersionText::of (version[0]).c_str());
     else
         std::printf ("No KLV-R4 the program can use.\n");
 }

@@ -232,8 +232,8 @@ int FlashSession::choose (int count, std::vector<int>& chosen)
         return CommandLine::exitOk;
 
     std::string answer;
-    if (!ask ("Which controller do you want to update to " + FlashView::versionText (check.version) +
-                  " (1 to " + std::to_string (count) + ")? ",
+    if (!ask ("Which controller do you want to update to " + VersionText::of (check.version) + " (1 to " +
+                  std::to_string (count) + ")? ",
               answer))
         return fail (CommandLine::exitError, "no answer: nothing was sent");
     int n = 0;
@@ -271,7 +271,7 @@ int FlashSession::confirm (const std::vector<int>& chosen)
     const auto what = chosen.size() > 1 ? std::to_string (chosen.size()) + " controllers"
                                         : "controller " + std::to_string (chosen[0]);
     std::string answer;
-    if (!ask ("Update " + what + " to " + FlashView::versionText (check.version) +
+    if (!ask ("Update " + what + " to " + VersionText::of (check.version) +
                   "? Do not unplug during the update. [y/N] ",
               answer) ||
         (answer != "y" && answer != "Y" && answer != "yes"))

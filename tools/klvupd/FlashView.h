@@ -2,6 +2,7 @@
 
 #include "FlashWorker.h"
 #include "OutputChannel.h"
+#include "controller/updatefile/VersionText.h"
 
 #include <vector>
 
@@ -28,8 +29,6 @@ public:
     virtual void interrupted (const Workers&) = 0;
     virtual void summary (const Workers&) = 0;
 
-    // "%d.%02d", as the program shows a version.
-    static std::string versionText (int version);
     // The controllers that a stop now would leave mid-update, "1 and 3".
     static std::string writingNow (const Workers&);
 };

@@ -11,13 +11,9 @@ double now()
 FlashWorker::FlashWorker (const Setup& s, const BridgeLibrary& b, BridgeEvents& e, SendGate& gate,
                           KnownControllers& k)
     : juce::Thread ("klvupd flash " + juce::String (s.index)), config (s), sections (s.sections), bridge (b),
-      events (e), known (k),
-      link (b, e, gate, s.controller.number, s.controller.version, sections, TransferProtocol::TimeLimits{})
+      events (e), known (k), link (b, e, gate, s.controller.number, s.controller.version),
+      total (TransferProtocol::bytesToSend (s.sections, s.controller.version))
 {
-    const bool forced = TransferProtocol::mustForceFourthSection (s.controller.version);
-    for (size_t i = 0; i < sections.size(); ++i)
-        if (sections[i].sendFlag == 1 || (i == 3 && forced))
-            total += sections[i].dataLength;
 }
 
 FlashWorker::~FlashWorker()
@@ -36,14 +32,15 @@ double FlashWorker::secondsSoFar() const
 void FlashWorker::run()
 {
     startedAt = now();
-    FirmwareTransfer transfer (link, config.updateFile, config.fileVersion, config.totalDataSize, sections);
+    FirmwareTransfer transfer (link, *this, config.updateFile, config.fileVersion, config.totalDataSize,
+                               sections);
     writing = true;
     const auto result = transfer.run();
     writing = false;
     outcome.seconds = secondsSoFar();
 
-    if (!link.skippedSections().empty())
-        outcome.note = "the controller skipped section " + link.skippedSections();
+    if (!skipped.empty())
+        outcome.note = "the controller skipped section " + skipped;
 
     if (result == FirmwareTransfer::Outcome::aborted)
     {
@@ -55,9 +52,7 @@ void FlashWorker::run()
     if (result == FirmwareTransfer::Outcome::failure)
     {
         outcome.outcome = Outcome::failed;
-        outcome.reason = link.firstFault().empty()
-                             ? "the update file could not be read again, or it changed since it was checked"
-                             : link.firstFault();
+        outcome.reason = failure;
         return;
     }
 
@@ -65,6 +60,24 @@ void FlashWorker::run()
     restarting = true;
     readVersionAfterRestart();
     restarting = false;
+}
+
+void FlashWorker::transferEvent (const TransferEvent& e)
+{
+    told.percent = e.percent;
+    told.bytesSent = e.bytesSent;
+    told.reportsSent = e.reportsSent;
+    if (e.reportsSent > 0)
+    {
+        told.lastReport = e.reportText();
+        told.started = true;
+    }
+
+    if (e.kind == TransferEvent::Kind::skipped)
+        skipped += (skipped.empty() ? "" : ", ") + std::to_string (e.section) + " (answered " +
+                   TransferProtocol::codeText (e.code) + ")";
+    else if (e.kind == TransferEvent::Kind::ended)
+        failure = e.reason;
 }
 
 void FlashWorker::readVersionAfterRestart()

@@ -2,14 +2,30 @@
 
 #include "ControllerLink.h"
 #include "KnownControllers.h"
+#include "controller/transfer/FirmwareTransfer.h"
 
 #include <juce_core/juce_core.h>
+
+// Where one controller's transfer stands, as the transfer told it. The
+// worker writes it; the main thread reads the atomics while the transfer
+// runs and the rest once the worker has ended.
+struct FlashProgress
+{
+    std::atomic<int> percent{0};       // the controller's own percentage
+    std::atomic<int64_t> bytesSent{0}; // section data bytes sent
+    std::atomic<int> reportsSent{0};   // output reports sent
+    std::atomic<bool> started{false};  // UpdateStart went out
+    std::string lastReport;            // the last report sent, as the transfer says it
+
+    // Where the transfer stands, for a controller left mid-update.
+    std::string position() const { return lastReport.empty() ? "nothing sent" : "last sent: " + lastReport; }
+};
 
 // One controller's update on a thread of its own: the transfer, then, once
 // the controller has restarted into its new firmware, its version read
 // again. The main thread reads the progress and, after the thread has
 // ended, the result.
-class FlashWorker : public juce::Thread
+class FlashWorker : public juce::Thread, private TransferObserver
 {
 public:
     enum class Outcome
@@ -44,7 +60,7 @@ public:
     ~FlashWorker() override;
 
     const Setup& setup() const { return config; }
-    const ControllerLink& progress() const { return link; }
+    const FlashProgress& progress() const { return told; }
     int64_t totalBytes() const { return total; }
     double secondsSoFar() const;
     bool isRestarting() const { return restarting; }
@@ -57,6 +73,7 @@ public:
     void run() override;
 
 private:
+    void transferEvent (const TransferEvent&) override;
     void readVersionAfterRestart();
 
     const Setup config;
@@ -65,7 +82,9 @@ private:
     BridgeEvents& events;
     KnownControllers& known;
     ControllerLink link;
-    int64_t total = 0;
+    FlashProgress told;
+    std::string skipped, failure; // as the transfer told them
+    const int64_t total;
     std::atomic<double> startedAt{0.0};
     std::atomic<bool> restarting{false}, writing{false};
     Result outcome;

@@ -1,6 +1,7 @@
 #include "InspectCommand.h"
 
 #include "controller/updatefile/UpdateFileReader.h"
+#include "controller/updatefile/VersionText.h"
 
 #include <cstdio>
 
@@ -74,7 +75,7 @@ void printText (const juce::File& file, const UpdateFileCheck& check, bool usabl
     if (!versionRead)
         std::printf ("Version:  not read\n");
     else
-        std::printf ("Version:  %s\n", CommandLine::versionText (check.version).c_str());
+        std::printf ("Version:  %s\n", VersionText::of (check.version).c_str());
 
     std::printf ("Valid:    %s\n", usable ? "yes" : "no");
     if (!usable)

@@ -73,11 +73,11 @@ void JsonView::upToDate (int index, const BridgeLibrary::Controller& c, int file
     o->setProperty ("reason", same ? "same" : "newer");
     o->setProperty ("allowWith", same ? "--allow-reinstall" : "--allow-older");
     print (o);
-    err.write (
-        CommandLine::format ("klvupd flash: controller %d is already up to date (firmware %s, file %s); "
-                             "give %s to write it anyway.\n",
-                             index, versionText (c.version).c_str(), versionText (fileVersion).c_str(),
-                             same ? "--allow-reinstall" : "--allow-older"));
+    err.write (CommandLine::format (
+        "klvupd flash: controller %d is already up to date (firmware %s, file %s); "
+        "give %s to write it anyway.\n",
+        index, VersionText::of (c.version).c_str(), VersionText::of (fileVersion).c_str(),
+        same ? "--allow-reinstall" : "--allow-older"));
 }
 
 void JsonView::confirmStop (const Workers& workers, int seconds)

@@ -33,4 +33,6 @@ private:
     OutputChannel& err;
     std::map<int, int64_t> lastBytes;
     std::map<int, int> lastPercent;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (JsonView)
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <mutex>
 #include <set>
 
@@ -9,6 +11,8 @@
 class KnownControllers
 {
 public:
+    KnownControllers() = default;
+
     void add (int number)
     {
         std::lock_guard<std::mutex> l (lock);
@@ -25,4 +29,6 @@ public:
 private:
     std::mutex lock;
     std::set<int> numbers;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KnownControllers)
 };

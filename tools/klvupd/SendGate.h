@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <shared_mutex>
 
 // Closes once, on Ctrl-C or SIGTERM: after close() has returned no report
@@ -8,6 +10,8 @@
 class SendGate
 {
 public:
+    SendGate() = default;
+
     template <typename Write>
     bool send (Write&& write)
     {
@@ -27,4 +31,6 @@ public:
 private:
     std::shared_mutex lock;
     bool closed = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SendGate)
 };

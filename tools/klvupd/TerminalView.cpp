@@ -31,7 +31,7 @@ std::string versionCell (int version, bool exact)
 {
     if (version < 0)
         return exact ? "-" : "?";
-    return FlashView::versionText (version) + (exact ? "" : "*");
+    return VersionText::of (version) + (exact ? "" : "*");
 }
 
 std::string outcomeText (const FlashWorker::Result& r)
@@ -48,11 +48,6 @@ std::string outcomeText (const FlashWorker::Result& r)
     return "failed: " + r.reason;
 }
 } // namespace
-
-std::string FlashView::versionText (int version)
-{
-    return CommandLine::versionText (version);
-}
 
 std::string FlashView::writingNow (const Workers& workers)
 {
@@ -97,7 +92,7 @@ int TerminalView::columns() const
 
 void TerminalView::found (const std::vector<BridgeLibrary::Controller>& controllers, int fileVersion)
 {
-    std::string text = "Update file: version " + versionText (fileVersion) + "\n";
+    std::string text = "Update file: version " + VersionText::of (fileVersion) + "\n";
     bool someInexact = false;
     int index = 0;
     for (const auto& c : controllers)
@@ -118,16 +113,16 @@ void TerminalView::upToDate (int index, const BridgeLibrary::Controller& c, int 
     const bool same = c.version == fileVersion;
     say (format ("Controller %d is already up to date: its firmware %s is %s the file's %s.\n"
                  "It was left as it is; give %s to write the file's firmware anyway.\n",
-                 index, versionText (c.version).c_str(), same ? "the same as" : "newer than",
-                 versionText (fileVersion).c_str(), same ? "--allow-reinstall" : "--allow-older"));
+                 index, VersionText::of (c.version).c_str(), same ? "the same as" : "newer than",
+                 VersionText::of (fileVersion).c_str(), same ? "--allow-reinstall" : "--allow-older"));
 }
 
 void TerminalView::started (const FlashWorker& w)
 {
     if (terminal < 0)
         say (format ("controller %d: updating from %s to %s\n", w.setup().index,
-                     versionText (w.setup().controller.version).c_str(),
-                     versionText (w.setup().fileVersion).c_str()));
+                     VersionText::of (w.setup().controller.version).c_str(),
+                     VersionText::of (w.setup().fileVersion).c_str()));
 }
 
 std::string TerminalView::bar (const FlashWorker& w, int width)

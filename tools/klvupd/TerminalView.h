@@ -36,4 +36,6 @@ private:
     const int terminal;
     int linesDrawn = 0;
     bool firstRedraw = true;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TerminalView)
 };

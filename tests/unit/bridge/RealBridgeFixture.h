@@ -2,11 +2,12 @@
 
 // The real device bridge over the emulated HID bus in hidapi's place, with a
 // window that records the bridge's messages: what the bridge's tests share.
-#include "../device/MessagePump.h"
 #include "platform/Window.h"
+#include "platform/hidbridge/BridgeMessages.h"
 #include "platform/hidbridge/DeviceTypes.h"
 #include "platform/hidbridge/hidbridge.h"
 #include "platform/hidbridge/hidbridge_devices.h"
+#include "support/MessagePump.h"
 #include "tests/hidemu/EmuControl.h"
 #include "tools/simulator/SimController.h"
 
@@ -21,7 +22,8 @@ using klvemu::EmuControl;
 
 namespace bridgetest
 {
-constexpr UINT inputMessage = WM_USER + 3, arrivalMessage = WM_USER + 2, removalMessage = WM_USER + 1;
+constexpr UINT inputMessage = BridgeMessages::inputReady, arrivalMessage = BridgeMessages::deviceArrived,
+               removalMessage = BridgeMessages::deviceGone;
 // The type the program looks for: the bridge must give it to each controller.
 constexpr int controllerType = hidbridge::klvR4DeviceType;
 

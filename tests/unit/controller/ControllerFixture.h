@@ -6,6 +6,7 @@
 #include "controller/MainComponent.h"
 #include "look/AlineButton.h"
 #include "resources/TxtLoader.h"
+#include "support/MessagePump.h"
 #include "tools/simulator/SimControl.h"
 #include "unit/updatefile/TestUpdateFiles.h"
 
@@ -15,17 +16,7 @@
 
 namespace controllertest
 {
-inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-    return true;
-}
+using ::pumpUntil;
 
 inline void pumpFor (int milliseconds)
 {

@@ -102,7 +102,10 @@ TEST (TransferChannel, TheAnswerIsWhatArrivedAfterTheReportWasWritten)
                     channel.wakeWithoutAnswer();
                     break;
                 case Step::expect:
-                    ASSERT_EQ (channel.waitForAnswer (1000, got), TransferLink::Wait::answered);
+                    // Code 0 is the cleared answer of a device that came or went.
+                    ASSERT_EQ (channel.waitForAnswer (1000, got), step.code == 0
+                                                                      ? TransferLink::Wait::deviceGone
+                                                                      : TransferLink::Wait::answered);
                     EXPECT_EQ (got.code, step.code);
                     EXPECT_EQ (got.value, step.value);
                     break;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MessagePump.h"
 #include "device/HidCtrl.h"
+#include "support/MessagePump.h"
 #include "tools/simulator/SimControl.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "platform/hidbridge/BridgeMessages.h"
 #include "platform/hidbridge/hidapi/DeviceTable.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +59,8 @@ TEST (HidapiBridge, WithoutAControllerNothingIsConnected)
     EXPECT_EQ (dlsym (library, "_ZN6klvsim10SimControl5resetEv"), nullptr);
 
     initialise (nullptr);
-    setCallback (nullptr, 1027, 1026, 1025);
+    setCallback (nullptr, (int) BridgeMessages::inputReady, (int) BridgeMessages::deviceArrived,
+                 (int) BridgeMessages::deviceGone);
     start();
 
     int numbers[128];

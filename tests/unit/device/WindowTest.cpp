@@ -1,5 +1,5 @@
 #include "platform/Window.h"
-#include "MessagePump.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 

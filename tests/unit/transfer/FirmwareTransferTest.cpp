@@ -16,25 +16,36 @@ namespace
 {
 using Answerer = std::function<std::optional<TransferLink::Answer> (const P::Report&, int index)>;
 
-// A controller that answers each report at once, by a script. Reports are
-// numbered from 0 in the order written.
-class ScriptedLink : public TransferLink
+// A controller that answers each report at once, by a script, and a
+// record of what the transfer told. Reports are numbered from 0 in the
+// order written.
+class ScriptedLink : public TransferLink, public TransferObserver
 {
 public:
     std::vector<P::Report> reports;
-    std::vector<double> progress;
+    std::vector<TransferEvent> events;
     Answerer answerer;
     int firmwareVersion = 101;
     int pausesBeforeQuit = -1; // -1: never quit
+    int goneAt = -1;           // the report whose wait sees the controller go
+    int heldBackFrom = -1;     // from this report on, the program is stopping: nothing goes out
 
-    void writeReport (const P::Report& r) override
+    bool writeReport (const P::Report& r) override
     {
         reports.push_back (r);
-        pending = answerer (r, (int) reports.size() - 1);
+        const int index = (int) reports.size() - 1;
+        gone = index == goneAt;
+        stopping = heldBackFrom >= 0 && index >= heldBackFrom;
+        pending = answerer (r, index);
+        return !stopping;
     }
 
     Wait waitForAnswer (int, Answer& a) override
     {
+        if (stopping)
+            return Wait::stopping;
+        if (gone)
+            return Wait::deviceGone;
         if (!pending)
             return Wait::timedOut;
         a = *pending;
@@ -42,7 +53,7 @@ public:
         return Wait::answered;
     }
 
-    void setProgress (double p) override { progress.push_back (p); }
+    void transferEvent (const TransferEvent& e) override { events.push_back (e); }
     bool pause (int) override { return pausesBeforeQuit < 0 || --pausesBeforeQuit > 0; }
     int controllerFirmwareVersion() override { return firmwareVersion; }
 
@@ -54,8 +65,24 @@ public:
         return c;
     }
 
+    // The progress where the transfer sets it: at the start, before each
+    // data report and at each answer while finishing.
+    std::vector<double> progress() const
+    {
+        std::vector<double> p;
+        for (const auto& e : events)
+            if (e.kind == TransferEvent::Kind::begun ||
+                (e.kind == TransferEvent::Kind::sent && e.command == P::sectionData) ||
+                (e.kind == TransferEvent::Kind::answered && e.command == P::updateFinish))
+                p.push_back (e.percent / 100.0);
+        return p;
+    }
+
+    const TransferEvent& last() const { return events.back(); }
+
 private:
     std::optional<Answer> pending;
+    bool gone = false, stopping = false;
 };
 
 // A well-behaved controller: accepts everything, reports progress, finishes
@@ -120,7 +147,7 @@ struct Fixture
             auto l = lengths();
             link.answerer = [l] (const P::Report& r, int) { return goodController (r, l); };
         }
-        FirmwareTransfer transfer (link, file.getFile(), version, total, table);
+        FirmwareTransfer transfer (link, link, file.getFile(), version, total, table);
         return transfer.run();
     }
 };
@@ -285,7 +312,7 @@ TEST (FirmwareTransfer, NoMarkedSectionSendsOnlyStartAndFinish)
     ScriptedLink link;
     EXPECT_EQ (f.run (link), FirmwareTransfer::Outcome::success);
     EXPECT_EQ (link.commands(), (std::vector<uint8_t>{0xF0, 0xF2, 0xF2}));
-    EXPECT_EQ (link.progress.back(), 1.0);
+    EXPECT_EQ (link.progress().back(), 1.0);
 }
 
 TEST (FirmwareTransfer, UnmarkedSectionsStillMoveTheDataPosition)
@@ -311,7 +338,7 @@ TEST (FirmwareTransfer, NothingToSendFailsAtOnce)
     ScriptedLink link;
     link.answerer = [] (const P::Report&, int) { return TransferLink::Answer{P::startAccepted, 0}; };
     SectionTable table{};
-    FirmwareTransfer transfer (link, juce::File(), 102, 0, table);
+    FirmwareTransfer transfer (link, link, juce::File(), 102, 0, table);
     EXPECT_EQ (transfer.run(), FirmwareTransfer::Outcome::failure);
     EXPECT_TRUE (link.reports.empty());
 }
@@ -383,7 +410,7 @@ TEST (FirmwareTransfer, ProgressFollowsTheControllersPercentages)
     };
     EXPECT_EQ (f.run (link), FirmwareTransfer::Outcome::success);
     // 0 at the start; before each data report the previous answer's value.
-    EXPECT_EQ (link.progress, (std::vector<double>{0.0, 0.0, 0.3, 0.6, 1.0}));
+    EXPECT_EQ (link.progress(), (std::vector<double>{0.0, 0.0, 0.3, 0.6, 1.0}));
 }
 
 // ---- What is sent is what was checked -------------------------------------
@@ -565,4 +592,180 @@ TEST (FirmwareTransfer, AFileGoneAfterTheCheckFails)
     ScriptedLink link;
     EXPECT_EQ (f.run (link), FirmwareTransfer::Outcome::failure);
     EXPECT_TRUE (onlyFinishPollsFrom (link, 1));
+}
+
+// ---- What the transfer tells ----------------------------------------------
+
+TEST (FirmwareTransfer, TellsWhichReportWhichCodeAndWhichLimitEndedIt)
+{
+    // Section 1 is 63 bytes, two data reports: report 1 UpdateStart,
+    // 2 SectionStart, 3 and 4 data, 5 on UpdateFinish.
+    struct Case
+    {
+        int index;                                  // the report that is answered otherwise
+        std::optional<TransferLink::Answer> answer; // none: silence
+        bool gone;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {0, TransferLink::Answer{0xF9, 0}, false, "report 1 (UpdateStart) was answered 0xF9, not 0xF8"},
+        {0, std::nullopt, false,
+         "no answer to report 1 (UpdateStart) within 10000 ms (the time limit for this report)"},
+        {1, std::nullopt, false,
+         "no answer to report 2 (SectionStart of section 1) within 10000 ms (the time limit for this "
+         "report)"},
+        {2, TransferLink::Answer{0xFE, 0}, false,
+         "report 3 (SectionData 1 of 2 in section 1) was answered 0xFE, not 0xF9"},
+        {3, TransferLink::Answer{0xF9, 0}, false,
+         "report 4 (SectionData 2 of 2 in section 1) was answered 0xF9, not 0xFE or 0xFB"},
+        {2, std::nullopt, false,
+         "no answer to report 3 (SectionData 1 of 2 in section 1) within 180000 ms (the time limit for a "
+         "data report)"},
+        {3, std::nullopt, true,
+         "the controller was unplugged while report 4 (SectionData 2 of 2 in section 1) waited for its "
+         "answer"},
+        {4, TransferLink::Answer{0x42, 0}, false,
+         "report 5 (UpdateFinish) was answered 0x42, not 0xF7 or 0xFC"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.reason);
+        Fixture f;
+        f.recipe.sections[0] = {bytesOf (63, 1), 'Y'};
+        f.write();
+
+        ScriptedLink link;
+        link.goneAt = c.gone ? c.index : -1;
+        auto lengths = f.lengths();
+        link.answerer = [&] (const P::Report& r, int index) -> std::optional<TransferLink::Answer>
+        {
+            auto a = goodController (r, lengths);
+            return index == c.index ? c.answer : a;
+        };
+        EXPECT_EQ (f.run (link), FirmwareTransfer::Outcome::failure);
+        EXPECT_EQ (link.last().kind, TransferEvent::Kind::ended);
+        EXPECT_EQ (link.last().outcome, FirmwareTransfer::Outcome::failure);
+        // The first fault is the reason, not the finishing that followed it.
+        EXPECT_EQ (link.last().reason, c.reason);
+    }
+}
+
+namespace
+{
+// What an event about a report says, to compare with what is expected.
+struct Told
+{
+    TransferEvent::Kind kind;
+    uint8_t command;
+    int section;
+    size_t piece, pieces;
+    int64_t bytes;
+    TransferEvent::Phase phase;
+};
+
+// The sent and skipped events among events are expected, in that order.
+void expectTold (const std::vector<TransferEvent>& events, const std::vector<Told>& expected)
+{
+    std::vector<Told> told;
+    for (const auto& e : events)
+        if (e.kind == TransferEvent::Kind::sent || e.kind == TransferEvent::Kind::skipped)
+            told.push_back ({e.kind, e.command, e.section, e.piece, e.pieces, e.bytesSent, e.phase});
+
+    ASSERT_EQ (told.size(), expected.size());
+    for (size_t i = 0; i < told.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (told[i].kind, expected[i].kind);
+        EXPECT_EQ (told[i].command, expected[i].command);
+        EXPECT_EQ (told[i].section, expected[i].section);
+        EXPECT_EQ (told[i].piece, expected[i].piece);
+        EXPECT_EQ (told[i].pieces, expected[i].pieces);
+        EXPECT_EQ (told[i].bytes, expected[i].bytes);
+        EXPECT_EQ (told[i].phase, expected[i].phase);
+    }
+}
+} // namespace
+
+TEST (FirmwareTransfer, TellsEachPieceItsBytesTheSkippedSectionsAndThePhases)
+{
+    Fixture f;
+    f.recipe.sections[0] = {bytesOf (63, 1), 'Y'};
+    f.recipe.sections[1] = {bytesOf (10, 2), 'Y'}; // the controller declines it
+    f.recipe.sections[3] = {bytesOf (5, 4), 'N'};  // forced for firmware 1.00
+    f.write();
+
+    ScriptedLink link;
+    link.firmwareVersion = 100;
+    auto lengths = f.lengths();
+    link.answerer = [&] (const P::Report& r, int) -> std::optional<TransferLink::Answer>
+    {
+        if (r[0] == P::sectionStart && r[1] == 2)
+            return TransferLink::Answer{0xE0, 0};
+        return goodController (r, lengths);
+    };
+    ASSERT_EQ (f.run (link), FirmwareTransfer::Outcome::success);
+
+    using K = TransferEvent::Kind;
+    EXPECT_EQ (link.events.front().kind, K::begun);
+    EXPECT_EQ (link.events.front().bytesToSend, 63 + 10 + 5);
+
+    using Ph = TransferEvent::Phase;
+    const std::vector<Told> expected = {
+        {K::sent, P::updateStart, 0, 0, 0, 0, Ph::announcing},
+        {K::sent, P::sectionStart, 1, 0, 0, 0, Ph::sending},
+        {K::sent, P::sectionData, 1, 1, 2, 62, Ph::sending},
+        {K::sent, P::sectionData, 1, 2, 2, 63, Ph::sending},
+        {K::sent, P::sectionStart, 2, 0, 0, 63, Ph::sending},
+        {K::skipped, P::sectionStart, 2, 0, 0, 63, Ph::sending},
+        {K::sent, P::sectionStart, 4, 0, 0, 63, Ph::sending},
+        {K::sent, P::sectionData, 4, 1, 1, 68, Ph::sending},
+        {K::sent, P::updateFinish, 0, 0, 0, 68, Ph::finishing},
+        {K::sent, P::updateFinish, 0, 0, 0, 68, Ph::finishing},
+    };
+    expectTold (link.events, expected);
+
+    for (const auto& e : link.events)
+    {
+        if (e.kind == K::skipped)
+        {
+            EXPECT_EQ (e.code, 0xE0);
+        }
+    }
+    EXPECT_EQ (link.last().kind, K::ended);
+    EXPECT_EQ (link.last().reportsSent, 9);
+    EXPECT_TRUE (link.last().reason.empty());
+}
+
+TEST (FirmwareTransfer, TheBytesToSendFollowTheMarksAndTheForcedSection)
+{
+    SectionTable table{};
+    table[0] = {1, 100, 0};
+    table[3] = {0, 30, 0};
+    table[5] = {1, 7, 0};
+    for (const auto& [firmware, bytes] : {std::pair{100, 137}, {1, 137}, {101, 107}, {0, 107}, {-1, 107}})
+    {
+        SCOPED_TRACE (firmware);
+        EXPECT_EQ (P::bytesToSend (table, firmware), bytes);
+    }
+}
+
+TEST (FirmwareTransfer, AReportHeldBackWhenTheProgramStopsIsNotToldAsSent)
+{
+    // Reports 1 UpdateStart, 2 SectionStart, 3 to 5 data; the program stops
+    // as the fourth report would go out.
+    Fixture f;
+    f.recipe.sections[0] = {bytesOf (62 * 3, 1), 'Y'};
+    f.write();
+
+    ScriptedLink link;
+    link.heldBackFrom = 3;
+    ASSERT_EQ (f.run (link), FirmwareTransfer::Outcome::aborted);
+
+    const auto& end = link.last();
+    EXPECT_EQ (end.kind, TransferEvent::Kind::ended);
+    EXPECT_EQ (end.reportsSent, 3);
+    EXPECT_EQ (end.bytesSent, 62);
+    EXPECT_EQ (end.reportText(), "report 3 (SectionData 1 of 3 in section 1)");
+    EXPECT_TRUE (end.reason.empty());
 }

@@ -1,8 +1,9 @@
 // Drives the real klvupd binary from the build's bin folder.
 
-#include "TestUpdateFiles.h"
 #include "controller/updatefile/UpdateFileReader.h"
+#include "support/KlvupdRun.h"
 #include "unit/SpecialFiles.h"
+#include "unit/updatefile/TestUpdateFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -21,34 +22,13 @@
 
 namespace
 {
-struct Run
-{
-    int exitCode = -1;
-    juce::String out;
-};
+using klvupdtest::Run;
+using Errors = klvupdtest::Options::Errors;
 
-juce::File klvupdBinary()
-{
-    return juce::File (KLV_TEST_BIN_DIR).getChildFile ("klvupd");
-}
-
+// Standard output, and standard error too when asked, as a script sees them.
 Run runKlvupd (const juce::StringArray& arguments, bool withErrors = false)
 {
-    juce::StringArray command{klvupdBinary().getFullPathName()};
-    command.addArray (arguments);
-
-    juce::ChildProcess process;
-    Run run;
-
-    const int streams = juce::ChildProcess::wantStdOut | (withErrors ? juce::ChildProcess::wantStdErr : 0);
-
-    if (!process.start (command, streams))
-        return run;
-
-    run.out = process.readAllProcessOutput();
-    process.waitForProcessToFinish (30000);
-    run.exitCode = (int) process.getExitCode();
-    return run;
+    return klvupdtest::runKlvupd (arguments, {withErrors ? Errors::merged : Errors::dropped});
 }
 
 class KlvupdTool : public ::testing::Test
@@ -56,8 +36,8 @@ class KlvupdTool : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!klvupdBinary().existsAsFile())
-            GTEST_SKIP() << "klvupd is not built at " << klvupdBinary().getFullPathName();
+        if (!klvupdtest::binary().existsAsFile())
+            GTEST_SKIP() << "klvupd is not built at " << klvupdtest::binary().getFullPathName();
 
         ASSERT_TRUE (folder.createDirectory());
     }
@@ -313,79 +293,16 @@ TEST_F (KlvupdTool, BuildRefusesWhatCannotBeValidAndLeavesNoFile)
 
 // ---- Inputs that are not plain files at rest ---------------------------------
 
-extern char** environ;
-
 namespace
 {
-struct Ended
+// Standard output thrown away, standard error kept apart, and a time limit.
+klvupdtest::Options errorsApart (int limitMs = 10000)
 {
-    bool inTime = false; // ended within the limit (else it was killed)
-    bool bySignal = false;
-    int code = -1;      // exit code, or the signal's number
-    std::string errors; // what it wrote to standard error
-};
-
-// Runs argv with standard output thrown away, standard error kept, and a
-// time limit; tells an exit from a death by signal, which juce::ChildProcess
-// reports as exit code 0.
-Ended runLimited (const std::vector<std::string>& argv, int limitMs = 10000)
-{
-    Ended ended;
-    char errorsName[] = "/tmp/klvupd-test-stderr-XXXXXX";
-    const int errorsFd = mkstemp (errorsName);
-    if (errorsFd < 0)
-        return ended;
-    unlink (errorsName);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2 (&actions, errorsFd, 2);
-
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back (const_cast<char*> (a.c_str()));
-    args.push_back (nullptr);
-
-    pid_t pid = -1;
-    const int spawned = posix_spawn (&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy (&actions);
-    if (spawned != 0)
-    {
-        close (errorsFd);
-        return ended;
-    }
-
-    int status = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (limitMs);
-    while (waitpid (pid, &status, WNOHANG) == 0)
-    {
-        if (std::chrono::steady_clock::now() > end)
-        {
-            kill (pid, SIGKILL);
-            waitpid (pid, &status, 0);
-            close (errorsFd);
-            return ended;
-        }
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-
-    ended.inTime = true;
-    ended.bySignal = WIFSIGNALED (status);
-    ended.code = ended.bySignal ? WTERMSIG (status) : WEXITSTATUS (status);
-
-    char buffer[4096];
-    ssize_t n;
-    lseek (errorsFd, 0, SEEK_SET);
-    while ((n = read (errorsFd, buffer, sizeof (buffer))) > 0)
-        ended.errors.append (buffer, (size_t) n);
-    close (errorsFd);
-    return ended;
-}
-
-std::string klvupdPath()
-{
-    return klvupdBinary().getFullPathName().toStdString();
+    klvupdtest::Options o;
+    o.errors = Errors::apart;
+    o.keepOutput = false;
+    o.limitMs = limitMs;
+    return o;
 }
 
 bool isKind (const juce::String& path, mode_t kind)
@@ -415,14 +332,14 @@ TEST_F (KlvupdTool, InspectRefusesWhatIsNotARegularFileAtOnce)
     for (const auto& c : cases)
     {
         auto argv = c.args;
-        argv.insert (argv.begin(), klvupdPath());
+        argv.insert (argv.begin(), klvupdtest::path());
         const auto started = std::chrono::steady_clock::now();
-        const auto run = runLimited (argv, 5000);
+        const auto run = klvupdtest::run (argv, errorsApart (5000));
         const auto took = std::chrono::steady_clock::now() - started;
 
         ASSERT_TRUE (run.inTime) << c.args.back() << ": klvupd inspect waited on it";
         EXPECT_FALSE (run.bySignal);
-        EXPECT_EQ (run.code, 2);
+        EXPECT_EQ (run.exitCode, 2);
         EXPECT_NE (run.errors.find (c.says), std::string::npos) << run.errors;
         EXPECT_LT (took, std::chrono::seconds (2));
     }
@@ -462,11 +379,11 @@ TEST_F (KlvupdTool, InspectNeverCrashesOnAFileThatChangesSizeWhileItIsRead)
     int crashes = 0, other = 0;
     for (int i = 0; i < 300; ++i)
     {
-        const auto run = runLimited ({klvupdPath(), "inspect", file.toStdString()});
+        const auto run = klvupdtest::run ({klvupdtest::path(), "inspect", file.toStdString()}, errorsApart());
         if (!run.inTime || run.bySignal)
             ++crashes;
-        else if (run.code >= 0 && run.code <= 2)
-            ++counts[run.code];
+        else if (run.exitCode >= 0 && run.exitCode <= 2)
+            ++counts[run.exitCode];
         else
             ++other;
     }
@@ -480,6 +397,37 @@ TEST_F (KlvupdTool, InspectNeverCrashesOnAFileThatChangesSizeWhileItIsRead)
     std::printf ("300 runs: %d valid, %d invalid, %d changed while read\n", counts[0], counts[1], counts[2]);
 }
 
+namespace
+{
+// Opens path for writing (a FIFO: when a reader comes) and writes bytes to it.
+void writeAllTo (const juce::String& path, const std::vector<uint8_t>& bytes)
+{
+    const int fd = open (path.toRawUTF8(), O_WRONLY);
+    if (fd < 0)
+        return;
+    size_t done = 0;
+    while (done < bytes.size())
+    {
+        const auto n = ::write (fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            break;
+        done += (size_t) n;
+    }
+    close (fd);
+}
+
+// What reading path as a stream gives (a /proc file tells no size).
+std::vector<uint8_t> streamedBytes (const char* path)
+{
+    juce::MemoryBlock block;
+    juce::FileInputStream in ((juce::File (path)));
+    if (in.openedOk())
+        in.readIntoMemoryBlock (block);
+    const auto* p = static_cast<const uint8_t*> (block.getData());
+    return std::vector<uint8_t> (p, p + block.getSize());
+}
+} // namespace
+
 TEST_F (KlvupdTool, BuildReadsPipesProcFilesAndDevicesToTheirEnd)
 {
     const auto first = testfiles::pattern (100000, 21);
@@ -491,31 +439,15 @@ TEST_F (KlvupdTool, BuildReadsPipesProcFilesAndDevicesToTheirEnd)
     const auto previousPipeAction = signal (SIGPIPE, SIG_IGN);
     const auto fifo = path ("second.fifo");
     ASSERT_TRUE (specialfiles::makeFifo (fifo));
-    std::thread writer (
-        [&]
-        {
-            const int fd = open (fifo.toRawUTF8(), O_WRONLY);
-            if (fd >= 0)
-            {
-                size_t done = 0;
-                while (done < second.size())
-                {
-                    const auto n = ::write (fd, second.data() + done, second.size() - done);
-                    if (n <= 0)
-                        break;
-                    done += (size_t) n;
-                }
-                close (fd);
-            }
-        });
+    std::thread writer ([&] { writeAllTo (fifo, second); });
 
     // Section 1 from a pipe (standard input), 2 from the FIFO, 3 from /proc,
     // 4 from /dev/null.
-    const auto command = "cat '" + firstFile.toStdString() + "' | '" + klvupdPath() + "' build -o '" +
+    const auto command = "cat '" + firstFile.toStdString() + "' | '" + klvupdtest::path() + "' build -o '" +
                          path ("out.upd").toStdString() + "' --version 102 --section 1:Y:/dev/stdin" +
                          " --section 2:Y:'" + fifo.toStdString() + "' --section 3:N:/proc/version" +
                          " --section 4:Y:/dev/null";
-    const auto run = runLimited ({"/bin/sh", "-c", command}, 20000);
+    const auto run = klvupdtest::run ({"/bin/sh", "-c", command}, errorsApart (20000));
     if (!run.inTime)
     {
         // Free the writer if klvupd never opened the FIFO.
@@ -529,17 +461,10 @@ TEST_F (KlvupdTool, BuildReadsPipesProcFilesAndDevicesToTheirEnd)
     writer.join();
     signal (SIGPIPE, previousPipeAction);
     ASSERT_FALSE (run.bySignal);
-    ASSERT_EQ (run.code, 0) << run.errors;
+    ASSERT_EQ (run.exitCode, 0) << run.errors;
 
-    juce::MemoryBlock procVersion;
-    {
-        juce::FileInputStream in (juce::File ("/proc/version"));
-        ASSERT_TRUE (in.openedOk());
-        in.readIntoMemoryBlock (procVersion);
-    }
-    ASSERT_GT (procVersion.getSize(), 0u);
-    const auto* p = static_cast<const uint8_t*> (procVersion.getData());
-    const std::vector<uint8_t> third (p, p + procVersion.getSize());
+    const auto third = streamedBytes ("/proc/version");
+    ASSERT_GT (third.size(), 0u);
 
     // The sections hold exactly the inputs' bytes.
     const auto bytes = readBytes ("out.upd");
@@ -562,34 +487,34 @@ TEST_F (KlvupdTool, BuildTakesAPipeUpToTheSectionLimitAndRefusesMore)
     write ("out.upd", {'o', 'l', 'd'});
     const auto build = [&] (long bytes, const char* source)
     {
-        return runLimited ({"/bin/sh", "-c",
-                            "head -c " + std::to_string (bytes) + " " + source + " | '" + klvupdPath() +
-                                "' build -o '" + path ("out.upd").toStdString() +
-                                "' --version 102 --section 1:Y:/dev/stdin"},
-                           30000);
+        return klvupdtest::run ({"/bin/sh", "-c",
+                                 "head -c " + std::to_string (bytes) + " " + source + " | '" +
+                                     klvupdtest::path() + "' build -o '" + path ("out.upd").toStdString() +
+                                     "' --version 102 --section 1:Y:/dev/stdin"},
+                                errorsApart (30000));
     };
 
     auto run = build (0xFFFFFF + 1, "/dev/zero");
     ASSERT_TRUE (run.inTime);
-    EXPECT_EQ (run.code, 2);
+    EXPECT_EQ (run.exitCode, 2);
     EXPECT_NE (run.errors.find ("gives more than 16777215 bytes; a section holds at most 16777215"),
                std::string::npos)
         << run.errors;
     EXPECT_EQ (readBytes ("out.upd"), (std::vector<uint8_t>{'o', 'l', 'd'}));
 
     // An endless device, read directly.
-    run = runLimited ({klvupdPath(), "build", "-o", path ("out.upd").toStdString(), "--version", "102",
-                       "--section", "1:Y:/dev/zero"},
-                      30000);
+    run = klvupdtest::run ({klvupdtest::path(), "build", "-o", path ("out.upd").toStdString(), "--version",
+                            "102", "--section", "1:Y:/dev/zero"},
+                           errorsApart (30000));
     ASSERT_TRUE (run.inTime);
-    EXPECT_EQ (run.code, 2);
+    EXPECT_EQ (run.exitCode, 2);
     EXPECT_NE (run.errors.find ("/dev/zero gives more than 16777215 bytes"), std::string::npos) << run.errors;
     EXPECT_EQ (readBytes ("out.upd"), (std::vector<uint8_t>{'o', 'l', 'd'}));
 
     // Exactly the limit is a section.
     run = build (0xFFFFFF, "/dev/urandom");
     ASSERT_TRUE (run.inTime);
-    ASSERT_EQ (run.code, 0) << run.errors;
+    ASSERT_EQ (run.exitCode, 0) << run.errors;
     const auto bytes = readBytes ("out.upd");
     ASSERT_EQ (bytes.size(), 340u + 0xFFFFFF);
     EXPECT_TRUE (checkUpdateFile (bytes.data(), bytes.size()).valid);
@@ -624,21 +549,22 @@ TEST_F (KlvupdTool, BuildWritesOverNothingButARegularFile)
     for (const auto& target : targets)
     {
         SCOPED_TRACE (target.path);
-        const auto run = runLimited ({klvupdPath(), "build", "-o", target.path.toStdString(), "--version",
-                                      "102", "--section", "1:Y:" + data},
-                                     5000);
+        const auto run = klvupdtest::run ({klvupdtest::path(), "build", "-o", target.path.toStdString(),
+                                           "--version", "102", "--section", "1:Y:" + data},
+                                          errorsApart (5000));
         ASSERT_TRUE (run.inTime);
         EXPECT_FALSE (run.bySignal);
-        EXPECT_EQ (run.code, 2);
+        EXPECT_EQ (run.exitCode, 2);
         EXPECT_NE (run.errors.find (target.says), std::string::npos) << run.errors;
         EXPECT_TRUE (isKind (target.path, target.kind)) << "replaced";
     }
 
     // Nothing was left beside them either, and a regular file is still replaced.
     write ("out.upd", {'o', 'l', 'd'});
-    const auto run = runLimited ({klvupdPath(), "build", "-o", path ("out.upd").toStdString(), "--version",
-                                  "102", "--section", "1:Y:" + data});
-    EXPECT_EQ (run.code, 0) << run.errors;
+    const auto run = klvupdtest::run ({klvupdtest::path(), "build", "-o", path ("out.upd").toStdString(),
+                                       "--version", "102", "--section", "1:Y:" + data},
+                                      errorsApart());
+    EXPECT_EQ (run.exitCode, 0) << run.errors;
     EXPECT_EQ (readBytes ("out.upd").size(), 350u);
 
     juce::StringArray names;

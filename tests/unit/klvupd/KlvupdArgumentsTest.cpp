@@ -1,7 +1,8 @@
 // How the real klvupd binary reads its command line: the "=" forms, values
 // that look like options, and options matched exactly as they are written.
 
-#include "TestUpdateFiles.h"
+#include "support/KlvupdRun.h"
+#include "unit/updatefile/TestUpdateFiles.h"
 
 #include <juce_core/juce_core.h>
 
@@ -9,40 +10,15 @@
 
 namespace
 {
-struct Run
-{
-    int exitCode = -1;
-    juce::String out; // standard output and standard error
-};
-
-juce::File klvupdBinary()
-{
-    return juce::File (KLV_TEST_BIN_DIR).getChildFile ("klvupd");
-}
-
-Run runKlvupd (const juce::StringArray& arguments)
-{
-    juce::StringArray command{klvupdBinary().getFullPathName()};
-    command.addArray (arguments);
-
-    juce::ChildProcess process;
-    Run run;
-    if (!process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return run;
-
-    run.out = process.readAllProcessOutput();
-    process.waitForProcessToFinish (30000);
-    run.exitCode = (int) process.getExitCode();
-    return run;
-}
+using klvupdtest::runKlvupd;
 
 class KlvupdArguments : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (!klvupdBinary().existsAsFile())
-            GTEST_SKIP() << "klvupd is not built at " << klvupdBinary().getFullPathName();
+        if (!klvupdtest::binary().existsAsFile())
+            GTEST_SKIP() << "klvupd is not built at " << klvupdtest::binary().getFullPathName();
         ASSERT_TRUE (folder.createDirectory());
         const auto bytes = testfiles::pattern (100, 7);
         ASSERT_TRUE (folder.getChildFile ("data.bin").replaceWithData (bytes.data(), bytes.size()));

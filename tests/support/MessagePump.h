@@ -9,9 +9,10 @@
 
 namespace juce
 {
-// JUCE's own dispatch step (juce_linux_Messaging.cpp). The build has modal
-// loops off, so MessageManager::runDispatchLoopUntil is not there; the tests
-// run the message loop with the step it is made of.
+// JUCE's own dispatch step (juce_linux_Messaging.cpp). The tests run the
+// message loop with the step MessageManager::runDispatchLoopUntil is made of:
+// that one stops dispatching for good once a quit has been asked for, which
+// some tests do.
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
 

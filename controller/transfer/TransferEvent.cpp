@@ -1,0 +1,22 @@
+#include "controller/transfer/TransferEvent.h"
+
+#include "controller/transfer/TransferProtocol.h"
+
+std::string TransferEvent::reportText() const
+{
+    const auto n = "report " + std::to_string (reportsSent);
+    switch (command)
+    {
+        case TransferProtocol::updateStart:
+            return n + " (UpdateStart)";
+        case TransferProtocol::sectionStart:
+            return n + " (SectionStart of section " + std::to_string (section) + ")";
+        case TransferProtocol::sectionData:
+            return n + " (SectionData " + std::to_string (piece) + " of " + std::to_string (pieces) +
+                   " in section " + std::to_string (section) + ")";
+        case TransferProtocol::updateFinish:
+            return n + " (UpdateFinish)";
+        default:
+            return n;
+    }
+}
