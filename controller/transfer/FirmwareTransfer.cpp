@@ -45,19 +45,8 @@ FirmwareTransfer::Outcome FirmwareTransfer::exchange()
 
     const auto start = P::makeUpdateStart (fileVersion, totalDataSize, sections);
     const auto accepted = P::acceptedAnswers (P::updateStart);
-    switch (ask (start, limits.updateStartAnswer, accepted))
-    {
-        case Reply::stopping:
-            return Outcome::aborted;
-        case Reply::silent:
-            return Outcome::failure;
-        case Reply::refused:
-        case Reply::gone:
-            failRefused (accepted);
-            return Outcome::failure;
-        case Reply::accepted:
-            break;
-    }
+    if (const auto end = endOf (ask (start, limits.updateStartAnswer, accepted), accepted))
+        return *end == Step::abort ? Outcome::aborted : Outcome::failure;
 
     // After a failure among the sections the controller is still told to
     // finish; the outcome stays failure whatever it answers then.
@@ -158,19 +147,9 @@ FirmwareTransfer::Step FirmwareTransfer::sendPieces (int number, const std::vect
         nextPieces = pieces;
 
         const auto accepted = P::acceptedAnswers (P::sectionData, j == pieces - 1);
-        switch (ask (P::makeSectionData (number, data.data(), data.size(), j), limits.sectionDataAnswer,
-                     accepted))
-        {
-            case Reply::stopping:
-                return Step::abort;
-            case Reply::silent:
-                return Step::fail;
-            case Reply::refused:
-            case Reply::gone:
-                return failRefused (accepted);
-            case Reply::accepted:
-                break;
-        }
+        const auto report = P::makeSectionData (number, data.data(), data.size(), j);
+        if (const auto end = endOf (ask (report, limits.sectionDataAnswer, accepted), accepted))
+            return *end;
         lastReportedPercentage = now.value;
     }
     return Step::next;
@@ -183,18 +162,8 @@ FirmwareTransfer::Step FirmwareTransfer::finish()
 
     for (;;)
     {
-        switch (ask (report, limits.updateFinishAnswer, accepted, true))
-        {
-            case Reply::stopping:
-                return Step::abort;
-            case Reply::silent:
-                return Step::fail;
-            case Reply::refused:
-            case Reply::gone:
-                return failRefused (accepted);
-            case Reply::accepted:
-                break;
-        }
+        if (const auto end = endOf (ask (report, limits.updateFinishAnswer, accepted, true), accepted))
+            return *end;
 
         if (!link.pause (limits.pauseAfterFinishPoll))
             return Step::abort;
@@ -202,6 +171,24 @@ FirmwareTransfer::Step FirmwareTransfer::finish()
         if (now.code == P::done)
             return Step::next;
     }
+}
+
+std::optional<FirmwareTransfer::Step> FirmwareTransfer::endOf (Reply reply,
+                                                               const P::AcceptedAnswers& accepted)
+{
+    switch (reply)
+    {
+        case Reply::stopping:
+            return Step::abort;
+        case Reply::silent:
+            return Step::fail;
+        case Reply::refused:
+        case Reply::gone:
+            return failRefused (accepted);
+        case Reply::accepted:
+            break;
+    }
+    return std::nullopt;
 }
 
 FirmwareTransfer::Reply FirmwareTransfer::ask (const P::Report& report, int timeoutMs,

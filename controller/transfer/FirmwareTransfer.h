@@ -5,6 +5,7 @@
 #include "controller/updatefile/SectionRecord.h"
 
 #include <juce_core/juce_core.h>
+#include <optional>
 
 // One firmware update: UpdateStart, every marked section in SectionStart and
 // SectionData reports, then UpdateFinish polls until the controller is done.
@@ -58,6 +59,10 @@ private:
     // showsPercent: an accepted answer's value is at once the progress.
     Reply ask (const TransferProtocol::Report&, int timeoutMs, const TransferProtocol::AcceptedAnswers&,
                bool showsPercent = false);
+    // The step a reply other than an accepted answer ends: a stop aborts;
+    // silence, a code the report does not accept and a controller that went
+    // fail. Nothing for an accepted answer.
+    std::optional<Step> endOf (Reply, const TransferProtocol::AcceptedAnswers&);
     void noteSent (const TransferProtocol::Report&);
     Step fail (const std::string& reason);
     Step failRefused (const TransferProtocol::AcceptedAnswers&);
