@@ -237,11 +237,8 @@ std::optional<int> takeArguments (juce::ArgumentList& args, Options& options)
 {
     // build takes no operands: whatever follows "--" is unexpected.
     const auto operands = CommandLine::takeOperandsAfterDoubleDash (args, "-o|--output|--version|--section");
-    if (CommandLine::containsOption (args, "--help|-h"))
-    {
-        std::fputs (help, stdout);
+    if (CommandLine::printsHelp (args, help))
         return CommandLine::exitOk;
-    }
 
     for (auto o = CommandLine::takeValue (args, "-o|--output"); o.found;
          o = CommandLine::takeValue (args, "-o|--output"))

@@ -95,6 +95,15 @@ inline bool containsOption (const juce::ArgumentList& list, juce::StringRef name
     return indexOfOption (list, names) >= 0;
 }
 
+// A command's --help (or -h): prints its help text; true when asked.
+inline bool printsHelp (const juce::ArgumentList& list, const char* help)
+{
+    if (!containsOption (list, "--help|-h"))
+        return false;
+    std::fputs (help, stdout);
+    return true;
+}
+
 // Takes the first of names out of list; false when it is not there.
 inline bool takeOption (juce::ArgumentList& list, juce::StringRef names)
 {

@@ -55,11 +55,8 @@ namespace FlashCommand
 int run (juce::ArgumentList list)
 {
     const auto operands = CommandLine::takeOperandsAfterDoubleDash (list, "--device|--wait");
-    if (CommandLine::containsOption (list, "--help|-h"))
-    {
-        std::fputs (help, stdout);
+    if (CommandLine::printsHelp (list, help))
         return CommandLine::exitOk;
-    }
 
     FlashSession::Options options;
     options.allowOlder = CommandLine::takeOption (list, "--allow-older");

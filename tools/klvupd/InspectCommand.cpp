@@ -105,11 +105,8 @@ namespace InspectCommand
 int run (juce::ArgumentList arguments)
 {
     const auto operands = CommandLine::takeOperandsAfterDoubleDash (arguments, "");
-    if (CommandLine::containsOption (arguments, "--help|-h"))
-    {
-        std::fputs (help, stdout);
+    if (CommandLine::printsHelp (arguments, help))
         return CommandLine::exitOk;
-    }
 
     bool json = false;
     while (CommandLine::takeOption (arguments, "--json"))
