@@ -2,6 +2,7 @@
 its JSON lines, its text, the simulated controller's trace."""
 import json
 import os
+import select
 import subprocess
 import sys
 import tempfile
@@ -82,3 +83,21 @@ def check_trace(tmp, firmware=100, failed_after=None, upd=SAMPLE):
 
 def temp_dir():
     return tempfile.TemporaryDirectory(prefix="klvflash")
+
+
+def read_terminal(master, quiet, on_output=None):
+    """What the program on a pseudo-terminal writes until it closes its side
+    or is quiet for `quiet` seconds; on_output(screen) may answer it as the
+    text comes."""
+    screen = b""
+    while select.select([master], [], [], quiet)[0]:
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:  # the program's side is closed
+            break
+        if not chunk:
+            break
+        screen += chunk
+        if on_output:
+            on_output(screen)
+    return screen

@@ -15,7 +15,7 @@ import termios
 import time
 import unittest
 
-from flashlib import (DEMO_KLVUPD, SAMPLE, Run, check_trace, sim_env, temp_dir, trace_lines, trace_reports,
+from flashlib import (DEMO_KLVUPD, SAMPLE, Run, check_trace, read_terminal, sim_env, temp_dir, trace_lines, trace_reports,
                       wait_for_reports)
 
 ALL_REPORTS = 2367  # UpdateStart, the sections and their data: before the UpdateFinish polls
@@ -230,14 +230,7 @@ class OnATerminal(unittest.TestCase):
         self.assertIn(prompt, screen)
         p.send_signal(sig)
         p.wait(timeout=10)
-        while select.select([master], [], [], 0.2)[0]:
-            try:
-                chunk = os.read(master, 65536)
-            except OSError:
-                break
-            if not chunk:
-                break
-            screen += chunk
+        screen += read_terminal(master, 0.2)
         os.close(master)
         return p.returncode, screen.decode(errors="replace")
 

@@ -12,7 +12,7 @@ import subprocess
 import time
 import unittest
 
-from flashlib import (DEMO_KLVUPD, SAMPLE, Run, check_trace, flash, sim_env, temp_dir, trace_reports,
+from flashlib import (DEMO_KLVUPD, SAMPLE, Run, check_trace, flash, read_terminal, sim_env, temp_dir, trace_reports,
                       wait_for_reports)
 
 # The sample file: section 1 is 77805 bytes (1255 data reports), so report 5
@@ -233,21 +233,13 @@ class OnATerminal(unittest.TestCase):
             p = subprocess.Popen([DEMO_KLVUPD, "flash", SAMPLE], env=sim_env(tmp, controllers=2, delay_ms=1),
                                  stdin=slave, stdout=slave, stderr=slave)
             os.close(slave)
-            screen = b""
             answers = [(b"(1 to 2)? ", b"2\n"), (b"[y/N] ", b"y\n")]
-            while True:
-                ready, _, _ = select.select([master], [], [], 60)
-                if not ready:
-                    break
-                try:
-                    chunk = os.read(master, 65536)
-                except OSError:
-                    break
-                if not chunk:
-                    break
-                screen += chunk
+
+            def answer(screen):
                 if answers and screen.endswith(answers[0][0]):
                     os.write(master, answers.pop(0)[1])
+
+            screen = read_terminal(master, 60, answer)
             p.wait(timeout=60)
             elapsed = time.monotonic() - started
             text = screen.decode(errors="replace")
