@@ -100,10 +100,7 @@ void SimBus::traceLine (const std::string& line)
 void SimBus::setCallback (HWND w, int input, int arrival, int removal)
 {
     std::lock_guard<std::mutex> l (lock);
-    window = w;
-    inputMessage = input;
-    arrivalMessage = arrival;
-    removalMessage = removal;
+    callback.set (w, input, arrival, removal);
 }
 
 void SimBus::start()
@@ -202,7 +199,7 @@ void SimBus::run()
         l.unlock();
         int refused = 0;
         for (const auto& p : posts)
-            if (!PostMessageA (p.window, p.message, p.wParam, 0))
+            if (!p.send())
                 ++refused;
         l.lock();
 
@@ -215,8 +212,7 @@ void SimBus::attach (int number, int type, int firmware, std::vector<Post>& post
 {
     addDevice (number, type, firmware);
     traceLine ("PLUG");
-    if (window != nullptr)
-        posts.push_back ({window, (UINT) arrivalMessage, 0});
+    callback.add (posts, hidbridge::CallbackWindow::Event::arrival);
 }
 
 void SimBus::detach (int number, std::vector<Post>& posts)
@@ -234,8 +230,7 @@ void SimBus::detach (int number, std::vector<Post>& posts)
     }
     devices.erase (it);
     traceLine ("UNPLUG");
-    if (window != nullptr)
-        posts.push_back ({window, (UINT) removalMessage, (WPARAM) number});
+    callback.add (posts, hidbridge::CallbackWindow::Event::removal, (WPARAM) number);
 }
 
 void SimBus::deliver (int number, const std::vector<unsigned char>& report, std::vector<Post>& posts,
@@ -247,14 +242,9 @@ void SimBus::deliver (int number, const std::vector<unsigned char>& report, std:
 
     for (int i = 0; i < copies; ++i)
     {
-        // Like a real input buffer: when the reader falls behind, the oldest go.
-        if (d->input.size() >= maxQueuedInputReports)
-            d->input.pop_front();
-        d->input.push_back (report);
-
+        d->input.push (report);
         traceLine ("IN " + hex (report.data(), report.size()));
-        if (window != nullptr)
-            posts.push_back ({window, (UINT) inputMessage, (WPARAM) number});
+        callback.add (posts, hidbridge::CallbackWindow::Event::input, (WPARAM) number);
     }
 }
 
@@ -313,12 +303,9 @@ int SimBus::input (int number, unsigned char* buffer, int* length)
     if (d == nullptr || d->input.empty())
         return 0;
 
-    const auto report = std::move (d->input.front());
-    d->input.pop_front();
+    const int n = d->input.take (buffer, capacity);
     if (d->input.empty() && gone != departed.end() && d == &*gone)
         departed.erase (gone);
-    const int n = std::min (capacity, (int) report.size());
-    std::memcpy (buffer, report.data(), (size_t) n);
     *length = overstated ? capacity + 64 : n;
     return 1;
 }
@@ -362,7 +349,7 @@ int SimBus::write (int number, const unsigned char* data, int length)
             deliver (number, in, posts, response.copies);
             l.unlock();
             for (const auto& p : posts)
-                if (!PostMessageA (p.window, p.message, p.wParam, 0))
+                if (!p.send())
                 {
                     std::lock_guard<std::mutex> relock (lock);
                     ++refusedCount;

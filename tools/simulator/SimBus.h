@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/Window.h"
+#include "platform/hidbridge/CallbackWindow.h"
+#include "platform/hidbridge/InputQueue.h"
 #include "tools/simulator/SimController.h"
 #include "tools/simulator/SimSettings.h"
 
@@ -63,15 +64,10 @@ private:
         int type = 0;
         int firmware = 0;
         std::unique_ptr<SimController> controller; // null for other HID devices
-        std::deque<std::vector<unsigned char>> input;
+        hidbridge::InputQueue input;
     };
 
-    struct Post
-    {
-        HWND window;
-        UINT message;
-        WPARAM wParam;
-    };
+    using Post = hidbridge::Post;
 
     // Runs on the bus thread under the lock; collects the messages to post.
     using Action = std::function<void (std::vector<Post>&)>;
@@ -88,7 +84,6 @@ private:
     void addDevice (int number, int type, int firmware);
     void traceLine (const std::string& line);
 
-    static constexpr size_t maxQueuedInputReports = 64;
     static constexpr size_t maxTraceLines = 100000;
     static constexpr size_t maxDepartedDevices = 8;
 
@@ -110,8 +105,7 @@ private:
     int refusedCount = 0;
     bool overstated = false;
 
-    HWND window = nullptr;
-    int inputMessage = 0, arrivalMessage = 0, removalMessage = 0;
+    hidbridge::CallbackWindow callback;
 
     std::thread thread;
     bool running = false, stopping = false, executing = false;

@@ -14,7 +14,7 @@ namespace hidbridge
 namespace
 {
     constexpr int reportSize = 64;
-    constexpr size_t maxQueuedReports = 64;
+    constexpr size_t maxQueuedReports = InputQueue::capacity;
     constexpr size_t maxDepartedDevices = 8; // whose unread input is kept
     constexpr auto pollInterval = std::chrono::milliseconds (500);
     constexpr int readTimeoutMs = 100;
@@ -57,10 +57,7 @@ Bridge& Bridge::get()
 void Bridge::setCallback (HWND w, int input, int arrival, int removal)
 {
     std::lock_guard<std::mutex> l (lock);
-    window = w;
-    inputMessage = input;
-    arrivalMessage = arrival;
-    removalMessage = removal;
+    callback.set (w, input, arrival, removal);
 }
 
 void Bridge::start()
@@ -187,12 +184,9 @@ int Bridge::input (int number, unsigned char* buffer, int* length)
     if (d == nullptr || d->input.empty())
         return 0;
 
-    const auto report = std::move (d->input.front());
-    d->input.pop_front();
+    *length = d->input.take (buffer, capacity);
     if (d->input.empty())
         departed.erase (std::remove (departed.begin(), departed.end(), d), departed.end());
-    *length = std::min (capacity, (int) report.size());
-    std::memcpy (buffer, report.data(), (size_t) *length);
     return 1;
 }
 
@@ -306,7 +300,7 @@ void Bridge::refresh (bool announce)
         const bool wasOffered = offered (*d);
         close (*d);
         if (announce && wasOffered)
-            post (removalMessage, (WPARAM) d->number);
+            post (CallbackWindow::Event::removal, (WPARAM) d->number);
     }
 
     bool arrived = false;
@@ -327,7 +321,7 @@ void Bridge::refresh (bool announce)
     }
 
     if (announce && arrived)
-        post (arrivalMessage, 0);
+        post (CallbackWindow::Event::arrival, 0);
 }
 
 // Devices whose reads or writes failed are gone for the program already
@@ -498,14 +492,10 @@ void Bridge::queue (Device& d, std::vector<std::vector<unsigned char>>& reports)
     {
         std::lock_guard<std::mutex> l (lock);
         for (auto& r : reports)
-        {
-            if (d.input.size() >= maxQueuedReports)
-                d.input.pop_front();
-            d.input.push_back (std::move (r));
-        }
+            d.input.push (std::move (r));
     }
     for (size_t i = 0; i < reports.size(); ++i)
-        post (inputMessage, (WPARAM) d.number);
+        post (CallbackWindow::Event::input, (WPARAM) d.number);
     reports.clear();
 }
 
@@ -519,7 +509,7 @@ void Bridge::fail (Device& d)
             return;
         refreshWanted = true;
     }
-    post (removalMessage, (WPARAM) d.number);
+    post (CallbackWindow::Event::removal, (WPARAM) d.number);
     wake.notify_all();
 }
 
@@ -542,14 +532,14 @@ void Bridge::close (Device& d)
     d.claim.reset();
 }
 
-void Bridge::post (int message, WPARAM wParam)
+void Bridge::post (CallbackWindow::Event event, WPARAM wParam)
 {
-    HWND w;
+    std::vector<Post> posts;
     {
         std::lock_guard<std::mutex> l (lock);
-        w = window;
+        callback.add (posts, event, wParam);
     }
-    if (w != nullptr)
-        PostMessageA (w, (UINT) message, wParam, 0);
+    for (const auto& p : posts)
+        p.send();
 }
 } // namespace hidbridge

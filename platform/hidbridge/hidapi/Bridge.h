@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/Window.h"
+#include "platform/hidbridge/CallbackWindow.h"
+#include "platform/hidbridge/InputQueue.h"
 #include "platform/hidbridge/hidapi/NodeLock.h"
 #include "platform/hidbridge/hidbridge_devices.h"
 
@@ -80,8 +81,8 @@ private:
         hid_device_* writeHandle = nullptr; // used under writeLock
         std::thread reader;
         std::atomic<bool> stopReading{false};
-        std::atomic<bool> failed{false};              // an I/O error: gone for the program
-        std::deque<std::vector<unsigned char>> input; // guarded by the bridge's lock
+        std::atomic<bool> failed{false}; // an I/O error: gone for the program
+        InputQueue input;                // guarded by the bridge's lock
     };
     using DevicePtr = std::shared_ptr<Device>;
 
@@ -112,15 +113,14 @@ private:
     void queue (Device& d, std::vector<std::vector<unsigned char>>& reports);
     void fail (Device& d);
     void close (Device& d);
-    void post (int message, WPARAM wParam);
+    void post (CallbackWindow::Event event, WPARAM wParam);
 
     std::mutex lock;
     std::condition_variable wake;
     std::vector<DevicePtr> devices;
     std::deque<DevicePtr> departed; // gone from the table, input not all taken yet
     int nextNumber = 0;
-    HWND window = nullptr;
-    int inputMessage = 0, arrivalMessage = 0, removalMessage = 0;
+    CallbackWindow callback;
     bool running = false, stopping = false, refreshWanted = false;
     std::thread watcher;
 };

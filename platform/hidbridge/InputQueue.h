@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <vector>
+
+namespace hidbridge
+{
+// A device's input reports that HID_Input has not taken yet, oldest first.
+// Like a real input buffer it is bounded: when the reader falls behind, the
+// oldest go. Not locked itself: the bridge's lock guards it.
+class InputQueue
+{
+public:
+    static constexpr std::size_t capacity = 64;
+
+    void push (std::vector<unsigned char> report);
+    bool empty() const { return reports.empty(); }
+
+    // Moves the oldest report into buffer, cut to bufferSize bytes, and
+    // returns the bytes copied; -1 when there is none.
+    int take (unsigned char* buffer, int bufferSize);
+
+private:
+    std::deque<std::vector<unsigned char>> reports;
+};
+} // namespace hidbridge
