@@ -21,6 +21,18 @@ public:
     // returns the bytes copied; -1 when there is none.
     int take (unsigned char* buffer, int bufferSize);
 
+    // HID_Input's arguments: *length is the caller's buffer size, which is
+    // returned in capacity, and becomes 0 until a report is taken. False
+    // when there is nowhere to put one.
+    static bool startInput (const unsigned char* buffer, int* length, int& capacity)
+    {
+        if (length == nullptr)
+            return false;
+        capacity = *length;
+        *length = 0;
+        return buffer != nullptr && capacity > 0;
+    }
+
 private:
     std::deque<std::vector<unsigned char>> reports;
 };

@@ -286,12 +286,8 @@ int SimBus::firmwareVersion (int type, int* buffer, int count)
 
 int SimBus::input (int number, unsigned char* buffer, int* length)
 {
-    if (length == nullptr)
-        return 0;
-
-    const int capacity = *length;
-    *length = 0;
-    if (buffer == nullptr || capacity <= 0)
+    int capacity = 0;
+    if (!hidbridge::InputQueue::startInput (buffer, length, capacity))
         return 0;
 
     std::lock_guard<std::mutex> l (lock);
@@ -319,12 +315,7 @@ int SimBus::write (int number, const unsigned char* data, int length)
 
     unsigned char report[SimController::reportSize] = {};
     std::memcpy (report, data, (size_t) length);
-    ++reportCount;
-    if (timing && reportTimes.size() < maxReportTimes)
-        reportTimes.push_back (std::chrono::duration_cast<std::chrono::nanoseconds> (
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
-    traceLine ("OUT " + hex (report, sizeof (report)));
+    noteWritten (report);
 
     if (d->controller == nullptr)
         return 1; // another device: it takes the report and says nothing
@@ -362,15 +353,29 @@ int SimBus::write (int number, const unsigned char* data, int length)
     }
 
     if (response.restart)
-    {
-        // Restart into the new firmware: leave the bus, come back with it.
-        const int version = response.restartVersion;
-        const int leave = settings.delayMs + settings.leaveAfterDoneMs;
-        schedule (leave, [this, number] (std::vector<Post>& posts) { detach (number, posts); });
-        schedule (leave + settings.restartMs, [this, version] (std::vector<Post>& posts)
-                  { attach (nextNumber++, SimControl::controllerType, version, posts); });
-    }
+        scheduleRestart (number, response.restartVersion);
     return 1;
+}
+
+// A written report, counted, timed when asked and traced. Under the lock.
+void SimBus::noteWritten (const unsigned char* report)
+{
+    ++reportCount;
+    if (timing && reportTimes.size() < maxReportTimes)
+        reportTimes.push_back (std::chrono::duration_cast<std::chrono::nanoseconds> (
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+    traceLine ("OUT " + hex (report, SimController::reportSize));
+}
+
+// Restart into the new firmware: leave the bus, come back with it. Under
+// the lock.
+void SimBus::scheduleRestart (int number, int version)
+{
+    const int leave = settings.delayMs + settings.leaveAfterDoneMs;
+    schedule (leave, [this, number] (std::vector<Post>& posts) { detach (number, posts); });
+    schedule (leave + settings.restartMs, [this, version] (std::vector<Post>& posts)
+              { attach (nextNumber++, SimControl::controllerType, version, posts); });
 }
 
 //==============================================================================

@@ -56,6 +56,8 @@ public:
     int refusedPosts();
 
 private:
+    void noteWritten (const unsigned char* report);
+    void scheduleRestart (int number, int version);
     SimBus();
 
     struct Device

@@ -172,11 +172,8 @@ int Bridge::firmwareVersion (int type, int* buffer, int count)
 
 int Bridge::input (int number, unsigned char* buffer, int* length)
 {
-    if (length == nullptr)
-        return 0;
-    const int capacity = *length;
-    *length = 0;
-    if (buffer == nullptr || capacity <= 0)
+    int capacity = 0;
+    if (!InputQueue::startInput (buffer, length, capacity))
         return 0;
 
     std::lock_guard<std::mutex> l (lock);
