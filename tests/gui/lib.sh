@@ -306,11 +306,26 @@ start_demo()
     step "starting the demo program"
     cd "$KLV_BUILD_DIR/demo" || fail "no demo folder"
     TRACE=$(mktemp)
-    env LANG=en_US.UTF-8 LC_ALL= LC_MESSAGES= KLV_SIM_TRACE="$TRACE" "$@" ./KLVUpdateProgram &
+    launch_program "Updater Program$DEMO_SUFFIX" "" "$TRACE" "$@"
+}
+
+# Starts ./KLVUpdateProgram of the current folder in English, its trace in
+# TRACE, with the environment given after the first three arguments: its
+# window's title, a file for its standard error (empty: the test's) and what
+# to remove when the test ends. Waits for the window; sets PID and WIN.
+launch_program()
+{
+    local title=$1 errors=$2 leftovers=$3
+    shift 3
+    (
+        [ -n "$errors" ] && exec 2> "$errors"
+        exec env LANG=en_US.UTF-8 LC_ALL= LC_MESSAGES= KLV_SIM_TRACE="$TRACE" "$@" ./KLVUpdateProgram
+    ) &
     PID=$!
     STARTED+=" $PID"
-    trap 'kill -9 $STARTED 2> /dev/null; rm -f "$TRACE"' EXIT
-    WIN=$(wait_for_window "Updater Program$DEMO_SUFFIX" "$KLV_WINDOW_LIMIT" "$PID") ||
+    # shellcheck disable=SC2064 # the files of this start, named now
+    trap "kill -9 \$STARTED 2> /dev/null; rm -rf $leftovers" EXIT
+    WIN=$(wait_for_window "$title" "$KLV_WINDOW_LIMIT" "$PID") ||
         fail "no window$(process_running "$PID" || echo ': the program ended first')"
     sleep 0.5
 }
@@ -349,15 +364,8 @@ start_real()
     runtime=$(ldd ./KLVUpdateProgram | awk '$1 ~ /^lib[at]san\.so/ { print $3 }')
     [ -n "$runtime" ] && preload="$runtime:$preload"
     PROGRAM_STDERR="$REAL_DIR/stderr"
-    env LANG=en_US.UTF-8 LC_ALL= LC_MESSAGES= KLV_SIM_TRACE="$TRACE" KLV_EMU_CONTROL="$CONTROL" \
-        KLV_EMU_DIR="$REAL_DIR/dev" LD_PRELOAD="$preload" "$@" \
-        ./KLVUpdateProgram 2> "$PROGRAM_STDERR" &
-    PID=$!
-    STARTED+=" $PID"
-    trap 'kill -9 $STARTED 2> /dev/null; rm -rf "$TRACE" "$REAL_DIR"' EXIT
-    WIN=$(wait_for_window "Updater Program" "$KLV_WINDOW_LIMIT" "$PID") ||
-        fail "no window$(process_running "$PID" || echo ': the program ended first')"
-    sleep 0.5
+    launch_program "Updater Program" "$PROGRAM_STDERR" "$TRACE $REAL_DIR" KLV_EMU_CONTROL="$CONTROL" \
+        KLV_EMU_DIR="$REAL_DIR/dev" LD_PRELOAD="$preload" "$@"
 }
 
 # Tells the emulated HID bus of start_real to do something; waits until it has.
