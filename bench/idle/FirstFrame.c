@@ -12,6 +12,7 @@
 #include <X11/extensions/Xdamage.h>
 
 #include <poll.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
@@ -52,36 +53,10 @@ static long windowPid (Display* display, Window window)
     return result;
 }
 
-int main (int argc, char** argv)
+// Prints the program's pid and the time to its first drawing; 1 when it
+// drew nothing within 30 s.
+static int waitForFirstFrame (Display* display, int damageEvent, pid_t pid, double start)
 {
-    if (argc < 2)
-    {
-        fprintf (stderr, "usage: %s PROGRAM [ARGS...]\n", argv[0]);
-        return 2;
-    }
-
-    Display* display = XOpenDisplay (NULL);
-    int damageEvent, damageError;
-
-    if (display == NULL || !XDamageQueryExtension (display, &damageEvent, &damageError))
-    {
-        fprintf (stderr, "no display with the DAMAGE extension\n");
-        return 2;
-    }
-
-    XSetErrorHandler (ignoreErrors);
-    XSelectInput (display, DefaultRootWindow (display), SubstructureNotifyMask);
-    XSync (display, False);
-
-    const double start = nowMs();
-    const pid_t pid = fork();
-
-    if (pid == 0)
-    {
-        execvp (argv[1], argv + 1);
-        _exit (127);
-    }
-
     const int fd = ConnectionNumber (display);
 
     for (;;)
@@ -115,4 +90,43 @@ int main (int argc, char** argv)
             return 0;
         }
     }
+}
+
+int main (int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        fprintf (stderr, "usage: %s PROGRAM [ARGS...]\n", argv[0]);
+        return 2;
+    }
+
+    Display* display = XOpenDisplay (NULL);
+    int damageEvent, damageError;
+
+    if (display == NULL || !XDamageQueryExtension (display, &damageEvent, &damageError))
+    {
+        fprintf (stderr, "no display with the DAMAGE extension\n");
+        return 2;
+    }
+
+    XSetErrorHandler (ignoreErrors);
+    XSelectInput (display, DefaultRootWindow (display), SubstructureNotifyMask);
+    XSync (display, False);
+
+    const double start = nowMs();
+    const pid_t pid = fork();
+
+    if (pid == 0)
+    {
+        execvp (argv[1], argv + 1);
+        _exit (127);
+    }
+
+    const int result = waitForFirstFrame (display, damageEvent, pid, start);
+
+    // A program that never drew is not left behind holding the caller's
+    // output open.
+    if (result != 0)
+        kill (pid, SIGKILL);
+    return result;
 }

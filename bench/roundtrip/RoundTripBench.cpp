@@ -215,6 +215,50 @@ void resetPeak()
 {
     std::ofstream ("/proc/self/clear_refs") << "5";
 }
+
+// A silent controller: the worker waits out its time limit.
+void measureSilentWait()
+{
+    const auto silentFolder = writeUpdateFile ({620});
+    SimControl::reset();
+    SimControl::setSilentAt (1);
+    TransferProtocol::TimeLimits limits;
+    limits.updateStartAnswer = 3000;
+    Program program (silentFolder, limits);
+    program.start();
+    while (SimControl::outputReportCount() < 1)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    const auto before = cpuSeconds();
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    pumpUntil ([&] { return program.controller->isFinalScreen(); });
+    const auto waited = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    std::printf ("silent wait: %.1f s waited, %.1f ms of CPU used by the whole process\n", waited,
+                 (cpuSeconds() - before) * 1000.0);
+    silentFolder.deleteRecursively();
+}
+
+// Peak memory while a 16 MiB file goes through.
+void measurePeakMemory()
+{
+    const uint32_t largest = 0x600000;
+    const auto bigFolder = writeUpdateFile ({largest, 0x500000, 0x4FFFFF});
+    SimControl::reset();
+    SimControl::setRecording (false);
+    Program program (bigFolder);
+    for (int i = 0; i < 20; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    const long idle = statusKiB ("VmRSS:");
+    resetPeak();
+    program.runToEnd();
+    const long peak = statusKiB ("VmHWM:");
+    const long allowed = idle + (long) largest / 1024 + 2048;
+    std::printf ("memory, 16 MiB file: idle %ld KiB, peak %ld KiB, allowed %ld KiB (idle + largest section + "
+                 "2 MiB): %s\n",
+                 idle, peak, allowed, peak <= allowed ? "within" : "OVER");
+    std::printf ("  state at the end: %s\n",
+                 program.controller->getState() == UpdateState::Complete ? "Complete" : "not complete");
+    bigFolder.deleteRecursively();
+}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -235,47 +279,7 @@ int main (int argc, char* argv[])
     std::printf ("  ratio:   median %8.2f  p99 %8.2f   (goal: median within 1.5)\n",
                  program.median / floor.median, program.p99 / floor.p99);
 
-    // A silent controller: the worker waits out its time limit.
-    {
-        const auto silentFolder = writeUpdateFile ({620});
-        SimControl::reset();
-        SimControl::setSilentAt (1);
-        TransferProtocol::TimeLimits limits;
-        limits.updateStartAnswer = 3000;
-        Program program (silentFolder, limits);
-        program.start();
-        while (SimControl::outputReportCount() < 1)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        const auto before = cpuSeconds();
-        const auto started = juce::Time::getMillisecondCounterHiRes();
-        pumpUntil ([&] { return program.controller->isFinalScreen(); });
-        const auto waited = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
-        std::printf ("silent wait: %.1f s waited, %.1f ms of CPU used by the whole process\n", waited,
-                     (cpuSeconds() - before) * 1000.0);
-        silentFolder.deleteRecursively();
-    }
-
-    // Peak memory while a 16 MiB file goes through.
-    {
-        const uint32_t largest = 0x600000;
-        const auto bigFolder = writeUpdateFile ({largest, 0x500000, 0x4FFFFF});
-        SimControl::reset();
-        SimControl::setRecording (false);
-        Program program (bigFolder);
-        for (int i = 0; i < 20; ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        const long idle = statusKiB ("VmRSS:");
-        resetPeak();
-        program.runToEnd();
-        const long peak = statusKiB ("VmHWM:");
-        const long allowed = idle + (long) largest / 1024 + 2048;
-        std::printf (
-            "memory, 16 MiB file: idle %ld KiB, peak %ld KiB, allowed %ld KiB (idle + largest section + "
-            "2 MiB): %s\n",
-            idle, peak, allowed, peak <= allowed ? "within" : "OVER");
-        std::printf ("  state at the end: %s\n",
-                     program.controller->getState() == UpdateState::Complete ? "Complete" : "not complete");
-        bigFolder.deleteRecursively();
-    }
+    measureSilentWait();
+    measurePeakMemory();
     return 0;
 }
