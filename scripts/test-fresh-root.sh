@@ -203,7 +203,9 @@ try_package()
     # Nor anything new that no installed package owns (what its scripts or
     # the program made), unless the scripts of a package it pulled in made
     # it: they name the path, or its folder and its name.
-    sed 's|^/||' "$ROOT"/var/lib/dpkg/info/*.list | sort -u > "$out/$package-owned.txt"
+    # A package's /lib, /bin and /sbin are /usr's in a merged root.
+    sed -e 's|^/||' -e 'p' -e 's#^\(bin\|sbin\|lib\|lib32\|lib64\|libx32\)/#usr/\1/#' \
+        "$ROOT"/var/lib/dpkg/info/*.list | sort -u > "$out/$package-owned.txt"
     cat "$ROOT"/var/lib/dpkg/info/*.{preinst,postinst,config} > "$out/$package-scripts.txt" 2> /dev/null || true
     root_snapshot "$ROOT" | comm -13 "$out/$package-before.txt" - | comm -23 - "$out/$package-owned.txt" |
         while read -r path; do
