@@ -4,9 +4,10 @@
 # read-only over 9p (the build tree's programs and Debian's libhidapi-hidraw
 # as they are, nothing preloaded), where a USB gadget on dummy_hcd is the
 # controller and usbhid with hidraw make its /dev/hidraw node
-# (docs/device.md). Each scenario runs in a fresh machine with a time
-# limit; the machine's files stay in build/vm/NAME. Exits non-zero on any
-# failure.
+# (docs/device.md). The Windows program runs there under Wine, cross-built
+# as scripts/test-windows.sh builds it, in a Wine prefix made here. Each
+# scenario runs in a fresh machine with a time limit; the machine's files
+# stay in build/vm/NAME. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -77,7 +78,7 @@ run_scenario()
 run_scenario scenario_klvupd 300 "$upd"
 run_scenario scenario_udev 120 "$upd"
 KLV_VM_XVFB=1 run_scenario scenario_window 300 "$upd"
-KLV_VM_XVFB=1 run_scenario scenario_wine 300 "$upd" "$vm_work/wine-prefix" "$root/$windows_build"
+KLV_VM_XVFB=1 run_scenario scenario_wine 420 "$upd" "$vm_work/wine-prefix" "$root/$windows_build"
 
 echo "Real-controller programs in the test machine: $passed passed, $failed failed"
 [ "$failed" = 0 ]
