@@ -150,7 +150,7 @@ vm_run()
 vm_wine_prefix()
 {
     local prefix=$1 pair
-    local wine=(env WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    local wine=(env -u DISPLAY WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
         setarch "$(uname -m)" --addr-no-randomize timeout 180)
     rm -rf "$prefix"
     "${wine[@]}" wineboot -i > /dev/null 2>&1 || vm_fail "wineboot failed for $prefix"
