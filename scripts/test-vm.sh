@@ -17,7 +17,7 @@ root=$(pwd)
 build=${KLV_BUILD_DIR:-build}
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKLV_BUILD_TESTS=ON > /dev/null
-cmake --build "$build" -j"$(nproc)" --target klvupd hidbridge_hidapi KLVUpdateProgram klv_gadget_controller > /dev/null
+cmake --build "$build" -j"$(nproc)" --target klvupd hidbridge_hidapi KLVUpdateProgram klv_demo klv_gadget_controller > /dev/null
 
 # KLV_VM_SCENARIOS="scenario_udev ..." runs only those.
 wanted()
