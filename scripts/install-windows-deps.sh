@@ -13,7 +13,8 @@ root=$(pwd)
 
 prefix=${KLV_MINGW_PREFIX:-/opt/klv-mingw}
 stamp="$prefix/.klv-complete"
-stamp_text="libpng1.6 libjpeg-turbo hidapi googletest licences; toolchain $(md5sum < cmake/mingw-w64-x86_64.cmake | cut -c1-12)"
+hidapi_patch="$root/scripts/patches/hidapi-windows-setupapi-list.patch"
+stamp_text="libpng1.6 libjpeg-turbo hidapi googletest licences; toolchain $(md5sum < cmake/mingw-w64-x86_64.cmake | cut -c1-12); hidapi patch $(md5sum < "$hidapi_patch" | cut -c1-12)"
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$stamp_text" ]; then
     exit 0
 fi
@@ -103,6 +104,14 @@ grep -q '^#if 1 /\* boolean always' "$prefix/include/jconfig.h" || {
 # header marks every call dllexport on Windows, which would make the bridge
 # DLL export hidapi too: a static library exports nothing.
 hidapi_src=$(find . -maxdepth 1 -type d -name 'hidapi-*' | head -n 1)
+# Where cfgmgr32 lacks CM_Get_Device_Interface_PropertyW (Wine 8, whose
+# device interface list calls are stubs besides), the backend lists the HID
+# devices through SetupAPI instead of failing to start; on Windows it is
+# unchanged.
+patch -s -p1 -d "$hidapi_src" < "$hidapi_patch" || {
+    echo "hidapi: $hidapi_patch does not apply" >&2
+    exit 1
+}
 sed -i 's|^\( *#define HID_API_EXPORT\) __declspec(dllexport)$|\1 /* static (see install-windows-deps.sh) */|' \
     "$hidapi_src/hidapi/hidapi.h"
 grep -q 'define HID_API_EXPORT /\* static' "$hidapi_src/hidapi/hidapi.h" || {

@@ -4,9 +4,10 @@
 # read-only over 9p (the build tree's programs and Debian's libhidapi-hidraw
 # as they are, nothing preloaded), where a USB gadget on dummy_hcd is the
 # controller and usbhid with hidraw make its /dev/hidraw node
-# (docs/device.md). Each scenario runs in a fresh machine with a time
-# limit; the machine's files stay in build/vm/NAME. Exits non-zero on any
-# failure.
+# (docs/device.md). The Windows program runs there under Wine, cross-built
+# as scripts/test-windows.sh builds it, in a Wine prefix made here. Each
+# scenario runs in a fresh machine with a time limit; the machine's files
+# stay in build/vm/NAME. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -16,7 +17,22 @@ root=$(pwd)
 build=${KLV_BUILD_DIR:-build}
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKLV_BUILD_TESTS=ON > /dev/null
-cmake --build "$build" -j"$(nproc)" --target klvupd hidbridge_hidapi KLVUpdateProgram klv_gadget_controller > /dev/null
+cmake --build "$build" -j"$(nproc)" --target klvupd hidbridge_hidapi KLVUpdateProgram klv_demo klv_gadget_controller > /dev/null
+
+# KLV_VM_SCENARIOS="scenario_udev ..." runs only those.
+wanted()
+{
+    [[ " ${KLV_VM_SCENARIOS:-$1} " == *" $1 "* ]]
+}
+
+# The Windows program for the Wine scenario, cross-built as
+# scripts/test-windows.sh builds it.
+windows_build=${KLV_WINDOWS_BUILD_DIR:-build-windows}
+if wanted scenario_wine; then
+    ./scripts/install-windows-deps.sh
+    cmake -S . -B "$windows_build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release > /dev/null
+    cmake --build "$windows_build" -j"$(nproc)" --target klv_demo KLVUpdateProgram > /dev/null
+fi
 
 # shellcheck source=tests/vm/lib.sh
 source tests/vm/lib.sh
@@ -26,6 +42,9 @@ rm -rf "$vm_work"
 mkdir -p "$vm_work/files"
 vm_prepare
 vm_probe_accel
+if wanted scenario_wine; then
+    vm_wine_prefix "$vm_work/wine-prefix"
+fi
 
 # The update file: firmware 1.03; sections 1, 3, 5 and 6 marked, of them one
 # of 63 bytes (a last report with one data byte) and one of 62 (one report);
@@ -41,12 +60,11 @@ done
 
 failed=0
 passed=0
-# KLV_VM_SCENARIOS="scenario_udev ..." runs only those.
 run_scenario()
 {
     local name=$1 limit=$2
     shift 2
-    [[ " ${KLV_VM_SCENARIOS:-$name} " == *" $name "* ]] || return 0
+    wanted "$name" || return 0
     local runner=(bash)
     # The window scenarios run in a display of their own.
     [ "${KLV_VM_XVFB:-0}" = 1 ] && runner=(bash "$root/tests/gui/run_in_xvfb.sh")
@@ -60,6 +78,7 @@ run_scenario()
 run_scenario scenario_klvupd 300 "$upd"
 run_scenario scenario_udev 120 "$upd"
 KLV_VM_XVFB=1 run_scenario scenario_window 300 "$upd"
+KLV_VM_XVFB=1 run_scenario scenario_wine 420 "$upd" "$vm_work/wine-prefix" "$root/$windows_build"
 
 echo "Real-controller programs in the test machine: $passed passed, $failed failed"
 [ "$failed" = 0 ]

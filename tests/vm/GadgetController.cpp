@@ -13,10 +13,13 @@
 // SIGUSR1 resets it at any time.
 //
 // usage: klv_gadget_controller --udc NAME [--name GADGET] [--product TEXT]
-//            [--trace FILE] [--reset-at N] [--passive]
+//            [--manufacturer TEXT] [--trace FILE] [--reset-at N] [--passive]
 // --passive makes a HID device that never answers (another product, to see
-// that only the KLV-R4 is picked). It runs until SIGTERM, then removes the
-// gadget.
+// that only the KLV-R4 is picked). An empty --manufacturer leaves the
+// manufacturer string out: the kernel then names the HID device by its
+// product alone, and Wine, which presents that name as the product string,
+// shows "KLV-R4" rather than "KLV KLV-R4". It runs until SIGTERM, then
+// removes the gadget.
 
 #include "tools/simulator/SimController.h"
 #include "tools/simulator/SimSettings.h"
@@ -119,7 +122,8 @@ std::string bcdFor (int version)
 class Gadget
 {
 public:
-    Gadget (std::string gadgetName, std::string udcName, const std::string& product, int version)
+    Gadget (std::string gadgetName, std::string udcName, const std::string& product,
+            const std::string& manufacturer, int version)
         : dir ("/sys/kernel/config/usb_gadget/" + gadgetName), udc (std::move (udcName))
     {
         if (mkdir (dir.c_str(), 0755) != 0)
@@ -129,7 +133,8 @@ public:
         writeFile (dir + "/bcdUSB", "0x0200");
         setVersion (version);
         mkdir ((dir + "/strings/0x409").c_str(), 0755);
-        writeFile (dir + "/strings/0x409/manufacturer", "KLV");
+        if (!manufacturer.empty())
+            writeFile (dir + "/strings/0x409/manufacturer", manufacturer);
         writeFile (dir + "/strings/0x409/product", product);
         writeFile (dir + "/strings/0x409/serialnumber", gadgetName);
         mkdir ((dir + "/configs/c.1").c_str(), 0755);
@@ -352,7 +357,7 @@ private:
 
 int main (int argc, char** argv)
 {
-    std::string udc, name = "klv", product = "KLV-R4", tracePath;
+    std::string udc, name = "klv", product = "KLV-R4", manufacturer = "KLV", tracePath;
     int resetAt = 0;
     bool passive = false;
     for (int i = 1; i < argc; ++i)
@@ -365,6 +370,8 @@ int main (int argc, char** argv)
             name = argv[++i];
         else if (arg == "--product" && hasValue)
             product = argv[++i];
+        else if (arg == "--manufacturer" && hasValue)
+            manufacturer = argv[++i];
         else if (arg == "--trace" && hasValue)
             tracePath = argv[++i];
         else if (arg == "--reset-at" && hasValue)
@@ -374,7 +381,7 @@ int main (int argc, char** argv)
         else
         {
             std::fprintf (stderr, "usage: klv_gadget_controller --udc NAME [--name GADGET] [--product TEXT] "
-                                  "[--trace FILE] [--reset-at N] [--passive]\n");
+                                  "[--manufacturer TEXT] [--trace FILE] [--reset-at N] [--passive]\n");
             return 2;
         }
     }
@@ -395,7 +402,7 @@ int main (int argc, char** argv)
 
     const auto settings = klvsim::SimSettings::fromEnvironment();
     Trace trace (tracePath);
-    Gadget gadget (name, udc, product, settings.firmwareVersion);
+    Gadget gadget (name, udc, product, manufacturer, settings.firmwareVersion);
     Controller controller (gadget, trace, settings, resetAt);
     controller.run (passive);
     return 0;

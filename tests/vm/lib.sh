@@ -141,3 +141,26 @@ vm_run()
     tail -n 30 "$out/log" 2> /dev/null | sed 's/^/   | /'
     return 1
 }
+
+# A Wine prefix for the Windows program in the machine, made here: under TCG
+# wineboot would take minutes. Set up as scripts/test-windows.sh sets up its
+# own (the language table's fonts), and with SDL off in Wine's HID bus
+# driver, which leaves the hidraw nodes to its hidraw backend. Debian's Wine
+# has no preloader: it runs with a fixed address layout.
+vm_wine_prefix()
+{
+    local prefix=$1 pair
+    local wine=(env -u DISPLAY WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+        setarch "$(uname -m)" --addr-no-randomize timeout 180)
+    rm -rf "$prefix"
+    "${wine[@]}" wineboot -i > /dev/null 2>&1 || vm_fail "wineboot failed for $prefix"
+    "${wine[@]}" wine reg add 'HKLM\System\CurrentControlSet\Services\winebus' /v "Enable SDL" \
+        /t REG_DWORD /d 0 /f > /dev/null || vm_fail "cannot turn SDL off in $prefix"
+    for pair in "Arial=Liberation Sans" "SimHei=Noto Sans CJK SC" "BatangChe=Noto Serif CJK KR" \
+        "MS UI Gothic=Noto Sans CJK JP"; do
+        "${wine[@]}" wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${pair%%=*}" /t REG_SZ \
+            /d "${pair#*=}" /f > /dev/null || vm_fail "cannot set the font ${pair%%=*} in $prefix"
+    done
+    # The registry is on disk once the server has ended.
+    "${wine[@]}" wineserver -w || vm_fail "Wine's server for $prefix did not end"
+}

@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# The Windows program for real controllers (build-windows/bin: its
+# hidbridge.dll on hidapi's Windows backend, as it is) under Wine in Xvfb in
+# the test machine, against the kernel's KLV-R4, which Wine's HID bus driver
+# presents from its hidraw node: the Ready screen as the Windows demo shows
+# it under Wine for a controller at the same version, and a whole update to
+# the completion screen. Run through tests/gui/run_in_xvfb.sh; $1 is the
+# update file, $2 the Wine prefix made on the host (tests/vm/lib.sh,
+# vm_wine_prefix), $3 the Windows build.
+set -u
+# shellcheck source=tests/vm/guest-lib.sh
+source "$(dirname "$0")/guest-lib.sh"
+# shellcheck source=tests/gui/lib.sh
+source "$repo/tests/gui/lib.sh"
+upd=$1
+host_prefix=$2
+windows_build=$3
+# The emulated machine is slow (TCG), and Wine's first program also starts
+# its services.
+export KLV_WINDOW_LIMIT=90 KLV_QUIT_LIMIT=20 KLV_FAILURE_DIR=$out
+part()
+{
+    current_step="$*"
+    echo "== $current_step ($(date +%T))"
+}
+fail()
+{
+    echo "FAILED in step '$current_step' ($(cat "$KLV_STEP_FILE" 2> /dev/null)): $*"
+    echo "  screenshot: $(screenshot)"
+    [ -s "${dir:-}/wine.log" ] && tail -n 20 "$dir/wine.log" | sed 's/^/  wine: /'
+    exit 1
+}
+
+# Debian's Wine has no preloader: a fixed address layout keeps a Wine process
+# from finding the place of its shared user data taken (as in
+# scripts/test-windows.sh).
+fixed_layout=(setarch "$(uname -m)" --addr-no-randomize)
+
+part "a KLV-R4 at 1.02, plugged in before Wine starts"
+# Wine's HID bus driver learns of devices that come later from udevd, which
+# the machine does not run. Wine names a hidraw device's product as the
+# kernel names the HID device: manufacturer and product string together;
+# without a manufacturer string that is the product string alone, as Windows
+# gives it.
+TRACE="$out/wine.trace"
+start_controller 102 "$TRACE" --manufacturer ""
+node=$(hidraw_node KLV-R4 0102)
+echo "the kernel names it: $(sed -n 's/^HID_NAME=//p' "/sys/class/hidraw/${node##*/}/device/uevent")"
+
+part "the Wine prefix: the host's, its files linked, the registry copied"
+# The prefix's files are Wine's DLLs (600 MB), read only; Wine rewrites its
+# registry files, so those are copies.
+export WINEPREFIX=/tmp/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$WINEPREFIX" && cp -as "$host_prefix/." "$WINEPREFIX/" && rm "$WINEPREFIX"/*.reg &&
+    cp "$host_prefix"/*.reg "$WINEPREFIX/" || fail "cannot make the prefix from $host_prefix"
+"${fixed_layout[@]}" timeout 30 wineserver -p || fail "wineserver did not start"
+
+part "Wine's services start (its HID bus driver among them)"
+"${fixed_layout[@]}" timeout 200 wine wineboot > "$out/wineboot.log" 2>&1 ||
+    fail "wineboot did not end within 200 s: $(tail -n 5 "$out/wineboot.log")"
+
+# The program from a folder of its own with the update file; sets PID, WIN.
+start_program()
+{
+    local from=$1 bridge=$2
+    shift 2
+    dir=$(mktemp -d)
+    cp "$from/KLVUpdateProgram.exe" "$from/$bridge" "$dir/" && cp "$upd" "$dir/KLV-R4_UP.upd" ||
+        fail "cannot copy the program"
+    cd "$dir" || fail "no folder"
+    env LANG=en_US.UTF-8 LC_ALL= LC_MESSAGES= "$@" \
+        "${fixed_layout[@]}" timeout 600 wine ./KLVUpdateProgram.exe > "$dir/wine.log" 2>&1 &
+    PID=$!
+    # Not by process: the window is Wine's process's, a child of timeout.
+    WIN=$(wait_for_window "$title" "$KLV_WINDOW_LIMIT") ||
+        fail "no window$(process_running "$PID" || echo ': the program ended first')"
+    sleep 1
+}
+
+# OK on the language screen, once the window has stood still for 2 s (the
+# emulated machine may place it once more well after it first stood still).
+leave_language_screen()
+{
+    local place now
+    place=$(window_geometry "$WIN")
+    for _ in $(seq 15); do
+        sleep 2
+        now=$(window_geometry "$WIN")
+        [ "$now" = "$place" ] && break
+        place=$now
+    done
+    click_at "$WIN" $RIGHT_BUTTON
+    wait_until 30 language_screen_gone "$WIN" ||
+        fail "still the language screen 30 s after OK (the window was at $place, is at $(window_geometry "$WIN"))"
+}
+
+# The client area once it is the same twice a second apart (Wine paints the
+# screen after the language screen in steps).
+client_area()
+{
+    local last
+    last=$(mktemp --suffix=.png)
+    window_image "$WIN" 406x156+0+0 "$last" || fail "cannot read the window"
+    for _ in $(seq 10); do
+        sleep 1
+        window_image "$WIN" 406x156+0+0 "$1" || fail "cannot read the window"
+        [ "$(compare -metric AE "$1" "$last" null: 2>&1)" = 0 ] && return 0
+        cp "$1" "$last"
+    done
+    fail "the window still changed after 10 s"
+}
+
+part "the Windows demo's Ready screen for a simulated controller at 1.02, for comparison"
+title="Updater Program (Demo)"
+start_program "$windows_build/demo" hidbridge_sim.dll KLV_SIM_FIRMWARE=102
+leave_language_screen
+client_area "$out/wine-ready-demo.png"
+quit_with $LEFT_BUTTON # Close
+
+part "the real program's Ready screen for the kernel's KLV-R4 at 1.02"
+title="Updater Program"
+start_program "$windows_build/bin" hidbridge.dll
+leave_language_screen
+client_area "$out/wine-ready.png"
+differ=$(compare -metric AE "$out/wine-ready.png" "$out/wine-ready-demo.png" null: 2>&1) || true
+[ "$differ" = 0 ] || fail "the Ready screen differs from the demo's in $differ pixels (wine-ready.png, wine-ready-demo.png)"
+
+part "Start: the whole update to the completion screen"
+click_at "$WIN" $RIGHT_BUTTON
+wait_until 120 trace_has "^IN fc" || fail "the update never finished"
+wait_until 10 trace_has "^RESTART 103" || fail "the controller did not restart"
+sleep 1
+icon_visible "$WIN" && fail "the warning icon on the completion screen"
+check_trace "$upd" "$TRACE" 102
+grep -q '^hidbridge:' "$dir/wine.log" && fail "the bridge complained: $(grep '^hidbridge:' "$dir/wine.log")"
+quit_with $RIGHT_BUTTON
+stop_controller
+echo "Wine scenario passed"
