@@ -25,20 +25,19 @@ JUCE_MAIN_FUNCTION
     juce::JUCEApplicationBase::createInstance = &createApplication;
 
     // The first screen's language, and the fonts JUCE needs for it, are
-    // found before JUCE starts: JUCE's start runs child processes and opens
-    // and closes files, which a lookup running beside it would race with.
+    // looked for while JUCE opens the display.
     platform::FirstFaces firstFaces (
         []
         {
             auto* texts = TxtLoader::getInstance();
             return platform::FirstFaces::Language{texts->getCurrentFontName(), texts->getCurrentLanguage()};
         });
-    firstFaces.wait();
 
     // Held for the whole run, so JUCE opens the display once: the
     // application entry below shares it.
     const juce::ScopedJuceInitialiser_GUI gui;
     const bool displayOpen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+    firstFaces.wait();
 
     // Without a display JUCE cannot make a window at all; say why instead of
     // failing in the first window call, and before the single-instance lock

@@ -25,7 +25,7 @@ juce::String typefaceFor (const juce::String& fontName, int languageIndex);
 // So that the first screen need not wait for that, JUCE reads at first only
 // the folders of the faces that the first screen, in its language, may be
 // drawn in (the language's, the Latin one and JUCE's own sans-serif face),
-// as fontconfig finds them, before JUCE starts;
+// as fontconfig finds them, on a thread of its own while the program starts;
 // the rest are read when typefaceFor is asked for another language's face,
 // or a second after it is first asked. The faces chosen are the same as with
 // everything read. When one of these faces is no plain font file in JUCE's
