@@ -483,11 +483,8 @@ namespace
 
 FirstFaces::FirstFaces (std::function<Language()> language)
 {
-    // JUCE reads what it is told, or /usr/X11R6/lib/X11/fonts without
-    // fontconfig's main file.
-    if (juce::SystemStats::getEnvironmentVariable (fontPathVariable, {}).isNotEmpty() ||
-        configuredFolders().isEmpty())
-        return;
+    if (juce::SystemStats::getEnvironmentVariable (fontPathVariable, {}).isNotEmpty())
+        return; // JUCE reads what it is told
 
     // JUCE's list of faces, made now with none (it reads the folders named
     // here, and /dev/null is none), is filled on the thread. Nothing else
