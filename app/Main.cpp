@@ -1,6 +1,4 @@
 #include "app/Application.h"
-#include "platform/Fonts.h"
-#include "resources/TxtLoader.h"
 
 #include <cstdio>
 
@@ -24,25 +22,14 @@ JUCE_MAIN_FUNCTION
     // the application to quit) only when it knows there is one.
     juce::JUCEApplicationBase::createInstance = &createApplication;
 
-    // The first screen's language, and the fonts JUCE needs for it, are
-    // looked for while JUCE opens the display.
-    platform::FirstFaces firstFaces (
-        []
-        {
-            auto* texts = TxtLoader::getInstance();
-            return platform::FirstFaces::Language{texts->getCurrentFontName(), texts->getCurrentLanguage()};
-        });
-
     // Held for the whole run, so JUCE opens the display once: the
     // application entry below shares it.
     const juce::ScopedJuceInitialiser_GUI gui;
-    const bool displayOpen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-    firstFaces.wait();
 
     // Without a display JUCE cannot make a window at all; say why instead of
     // failing in the first window call, and before the single-instance lock
     // is taken by a process that could never show anything.
-    if (!displayOpen)
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
     {
         std::fprintf (stderr,
                       "%s: cannot open a display: this program needs a graphical desktop "

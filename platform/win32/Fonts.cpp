@@ -8,13 +8,6 @@ juce::String typefaceFor (const juce::String& fontName, int)
     return fontName;
 }
 
-// Windows finds each face by itself, without reading every font first.
-FirstFaces::FirstFaces (std::function<Language()>) {}
-
-FirstFaces::~FirstFaces() = default;
-
-void FirstFaces::wait() {}
-
 float heightScaleFor (const juce::String&)
 {
     return 1.0f;
