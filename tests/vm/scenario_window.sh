@@ -9,6 +9,8 @@ set -u
 source "$(dirname "$0")/guest-lib.sh"
 # shellcheck source=tests/gui/lib.sh
 source "$repo/tests/gui/lib.sh"
+# shellcheck source=tests/vm/window-lib.sh
+source "$(dirname "$0")/window-lib.sh"
 upd=$1
 export KLV_BUILD_DIR=$build KLV_BIN_DIR=$build/bin
 # The machine is emulated (TCG): the program starts and ends more slowly.
@@ -40,25 +42,6 @@ start_program()
     WIN=$(wait_for_window "$title" "$KLV_WINDOW_LIMIT" "$PID") ||
         fail "no window$(process_running "$PID" || echo ': the program ended first')"
     sleep 1
-}
-
-# OK on the language screen. The emulated machine is slow, more so when the
-# host is busy: the program may place its window once more well after it
-# first stood still, and a click sent before lands beside the button. So the
-# window must have stood still for 2 s, and the next screen has 30 s.
-leave_language_screen()
-{
-    local place now
-    place=$(window_geometry "$WIN")
-    for _ in $(seq 15); do
-        sleep 2
-        now=$(window_geometry "$WIN")
-        [ "$now" = "$place" ] && break
-        place=$now
-    done
-    click_at "$WIN" $RIGHT_BUTTON
-    wait_until 30 language_screen_gone "$WIN" ||
-        fail "still the language screen 30 s after OK (the window was at $place, is at $(window_geometry "$WIN"))"
 }
 
 client_area()

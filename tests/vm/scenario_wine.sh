@@ -12,6 +12,8 @@ set -u
 source "$(dirname "$0")/guest-lib.sh"
 # shellcheck source=tests/gui/lib.sh
 source "$repo/tests/gui/lib.sh"
+# shellcheck source=tests/vm/window-lib.sh
+source "$(dirname "$0")/window-lib.sh"
 upd=$1
 host_prefix=$2
 windows_build=$3
@@ -75,23 +77,6 @@ start_program()
     WIN=$(wait_for_window "$title" "$KLV_WINDOW_LIMIT") ||
         fail "no window$(process_running "$PID" || echo ': the program ended first')"
     sleep 1
-}
-
-# OK on the language screen, once the window has stood still for 2 s (the
-# emulated machine may place it once more well after it first stood still).
-leave_language_screen()
-{
-    local place now
-    place=$(window_geometry "$WIN")
-    for _ in $(seq 15); do
-        sleep 2
-        now=$(window_geometry "$WIN")
-        [ "$now" = "$place" ] && break
-        place=$now
-    done
-    click_at "$WIN" $RIGHT_BUTTON
-    wait_until 30 language_screen_gone "$WIN" ||
-        fail "still the language screen 30 s after OK (the window was at $place, is at $(window_geometry "$WIN"))"
 }
 
 # The client area once it is the same twice a second apart (Wine paints the
