@@ -62,17 +62,10 @@ TRACE="$out/window.trace"
 start_controller 102 "$TRACE"
 start_program "$build/bin" libhidbridge.so
 leave_language_screen
-client_area "$out/ready.png"
-differ=$(compare -metric AE "$out/ready.png" "$out/ready-demo.png" null: 2>&1) || true
-[ "$differ" = 0 ] || fail "the Ready screen differs from the demo's in $differ pixels (ready.png, ready-demo.png)"
+expect_ready_as_demo ready
 
 part "Start: the whole update to the completion screen"
-click_at "$WIN" $RIGHT_BUTTON
-wait_until 120 trace_has "^IN fc" || fail "the update never finished"
-wait_until 10 trace_has "^RESTART 103" || fail "the controller did not restart"
-sleep 1
-icon_visible "$WIN" && fail "the warning icon on the completion screen"
-check_trace "$upd" "$TRACE" 102
+update_to_completion
 [ -s "$dir/stderr" ] && fail "the program complained: $(cat "$dir/stderr")"
 quit_with $RIGHT_BUTTON
 stop_controller

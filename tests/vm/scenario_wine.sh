@@ -106,17 +106,10 @@ part "the real program's Ready screen for the kernel's KLV-R4 at 1.02"
 title="Updater Program"
 start_program "$windows_build/bin" hidbridge.dll
 leave_language_screen
-client_area "$out/wine-ready.png"
-differ=$(compare -metric AE "$out/wine-ready.png" "$out/wine-ready-demo.png" null: 2>&1) || true
-[ "$differ" = 0 ] || fail "the Ready screen differs from the demo's in $differ pixels (wine-ready.png, wine-ready-demo.png)"
+expect_ready_as_demo wine-ready
 
 part "Start: the whole update to the completion screen"
-click_at "$WIN" $RIGHT_BUTTON
-wait_until 120 trace_has "^IN fc" || fail "the update never finished"
-wait_until 10 trace_has "^RESTART 103" || fail "the controller did not restart"
-sleep 1
-icon_visible "$WIN" && fail "the warning icon on the completion screen"
-check_trace "$upd" "$TRACE" 102
+update_to_completion
 grep -q '^hidbridge:' "$dir/wine.log" && fail "the bridge complained: $(grep '^hidbridge:' "$dir/wine.log")"
 quit_with $RIGHT_BUTTON
 stop_controller

@@ -20,3 +20,26 @@ leave_language_screen()
     wait_until 30 language_screen_gone "$WIN" ||
         fail "still the language screen 30 s after OK (the window was at $place, is at $(window_geometry "$WIN"))"
 }
+
+# The Ready screen, saved as $out/NAME.png, pixel for pixel the demo's
+# ($out/NAME-demo.png).
+expect_ready_as_demo()
+{
+    local name=$1 differ
+    client_area "$out/$name.png"
+    differ=$(compare -metric AE "$out/$name.png" "$out/$name-demo.png" null: 2>&1) || true
+    [ "$differ" = 0 ] ||
+        fail "the Ready screen differs from the demo's in $differ pixels ($name.png, $name-demo.png)"
+}
+
+# Start on the Ready screen: every report of $upd in $TRACE, the controller
+# restarting into 1.03, and the completion screen.
+update_to_completion()
+{
+    click_at "$WIN" $RIGHT_BUTTON
+    wait_until 120 trace_has "^IN fc" || fail "the update never finished"
+    wait_until 10 trace_has "^RESTART 103" || fail "the controller did not restart"
+    sleep 1
+    icon_visible "$WIN" && fail "the warning icon on the completion screen"
+    check_trace "$upd" "$TRACE" 102
+}

@@ -2,7 +2,7 @@
 
 #include "controller/updatefile/UpdateFileReader.h"
 #include "support/KlvupdRun.h"
-#include "unit/SpecialFiles.h"
+#include "unit/NonRegularFiles.h"
 #include "unit/updatefile/TestUpdateFiles.h"
 
 #include <gtest/gtest.h>
@@ -317,7 +317,7 @@ bool isKind (const juce::String& path, mode_t kind)
 TEST_F (KlvupdTool, InspectRefusesWhatIsNotARegularFileAtOnce)
 {
     const auto fifo = path ("KLV-R4_UP.upd");
-    ASSERT_TRUE (specialfiles::makeFifo (fifo));
+    ASSERT_TRUE (nonregular::makeFifo (fifo));
 
     const struct
     {
@@ -438,7 +438,7 @@ TEST_F (KlvupdTool, BuildReadsPipesProcFilesAndDevicesToTheirEnd)
     // that left early by an error, not by SIGPIPE).
     const auto previousPipeAction = signal (SIGPIPE, SIG_IGN);
     const auto fifo = path ("second.fifo");
-    ASSERT_TRUE (specialfiles::makeFifo (fifo));
+    ASSERT_TRUE (nonregular::makeFifo (fifo));
     std::thread writer ([&] { writeAllTo (fifo, second); });
 
     // Section 1 from a pipe (standard input), 2 from the FIFO, 3 from /proc,
@@ -525,7 +525,7 @@ TEST_F (KlvupdTool, BuildWritesOverNothingButARegularFile)
     const auto data = write ("data.bin", testfiles::pattern (10, 1)).toStdString();
 
     const auto fifo = path ("out.fifo");
-    ASSERT_TRUE (specialfiles::makeFifo (fifo));
+    ASSERT_TRUE (nonregular::makeFifo (fifo));
 
     struct Target
     {

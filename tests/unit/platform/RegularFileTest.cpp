@@ -2,7 +2,7 @@
 // shrinks meanwhile only makes reads come back short.
 
 #include "platform/RegularFile.h"
-#include "unit/SpecialFiles.h"
+#include "unit/NonRegularFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -57,10 +57,10 @@ TEST (RegularFile, RefusesEverythingElseWithoutWaiting)
 {
     Folder folder;
     const auto fifo = folder / "fifo";
-    ASSERT_TRUE (specialfiles::makeFifo (fifo));
+    ASSERT_TRUE (nonregular::makeFifo (fifo));
 
     const auto socketFile = folder / "socket";
-    const specialfiles::BoundSocket socket (socketFile);
+    const nonregular::BoundSocket socket (socketFile);
     ASSERT_TRUE (socket.isBound());
 
     const struct

@@ -3,7 +3,7 @@
 
 #include "controller/transfer/FirmwareTransfer.h"
 #include "controller/updatefile/UpdateFileReader.h"
-#include "unit/SpecialFiles.h"
+#include "unit/NonRegularFiles.h"
 #include "unit/updatefile/TestUpdateFiles.h"
 
 #include <gtest/gtest.h>
@@ -562,7 +562,7 @@ TEST (FirmwareTransfer, AFifoInTheFilesPlaceFailsAtOnceWithoutWaitingOnIt)
     twoMarkedSections (f);
     const auto path = f.file.getFile().getFullPathName();
     ASSERT_TRUE (f.file.getFile().deleteFile());
-    ASSERT_TRUE (specialfiles::makeFifo (f.file.getFile()));
+    ASSERT_TRUE (nonregular::makeFifo (f.file.getFile()));
 
     ScriptedLink link;
     auto run = std::async (std::launch::async, [&] { return f.run (link); });

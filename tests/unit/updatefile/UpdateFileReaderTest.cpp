@@ -2,7 +2,7 @@
 #include "TestUpdateFiles.h"
 #include "controller/updatefile/UpdateFileChecksum.h"
 #include "platform/ExecutableFolder.h"
-#include "unit/SpecialFiles.h"
+#include "unit/NonRegularFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -289,10 +289,10 @@ TEST (UpdateFileReader, OnlyARegularFileIsReadAndNothingElseIsWaitedOn)
     // A FIFO with no writer: opening it for reading the usual way waits for
     // a writer for ever. A socket; two devices, one endless, one empty.
     const auto fifo = folder.getChildFile ("KLV-R4_UP.upd");
-    ASSERT_TRUE (specialfiles::makeFifo (fifo));
+    ASSERT_TRUE (nonregular::makeFifo (fifo));
 
     const auto socketFile = folder.getChildFile ("socket.upd");
-    const specialfiles::BoundSocket socket (socketFile);
+    const nonregular::BoundSocket socket (socketFile);
     ASSERT_TRUE (socket.isBound());
 
     const struct

@@ -13,7 +13,7 @@
 # include <sys/un.h>
 # include <unistd.h>
 
-namespace specialfiles
+namespace nonregular
 {
 // A FIFO (named pipe) at file; false when the system refuses to make one.
 inline bool makeFifo (const juce::File& file)
@@ -51,5 +51,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (BoundSocket)
 };
-} // namespace specialfiles
+} // namespace nonregular
 #endif
