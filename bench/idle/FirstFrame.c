@@ -1,7 +1,10 @@
 /* Starts a program and prints, in milliseconds, the time from the start to
  * the first drawing into its top-level window: the first damage (X DAMAGE
  * extension) to a window made at the root whose _NET_WM_PID is the
- * program's, so not the window manager's frame around it.
+ * program's, so not the window manager's frame around it, after which the
+ * window shows something else than the screen showed there before. Mapping
+ * the window damages it too, before the program has drawn anything: a
+ * window without a background keeps what was on the screen beneath it.
  * Prints "PID MS" and leaves the program running for the caller to end.
  *
  *   klv_bench_firstframe PROGRAM [ARGS...]
@@ -9,6 +12,7 @@
 #define _POSIX_C_SOURCE 200809L
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
 
 #include <poll.h>
@@ -53,19 +57,64 @@ static long windowPid (Display* display, Window window)
     return result;
 }
 
+// 1 when the window's pixels differ from the screen's before the program
+// started (screen), at the window's place, 0 when they do not, -1 when the
+// window cannot be read (not viewable yet).
+static int drawnOn (Display* display, Window window, XImage* screen)
+{
+    XWindowAttributes attributes;
+    int x, y, drawn = 0;
+    Window child;
+
+    if (!XGetWindowAttributes (display, window, &attributes) ||
+        !XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child))
+        return -1;
+
+    XImage* shown = XGetImage (display, window, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height,
+                               AllPlanes, ZPixmap);
+
+    if (shown == NULL)
+        return -1;
+
+    for (int row = 0; row < attributes.height && !drawn; ++row)
+        for (int column = 0; column < attributes.width && !drawn; ++column)
+            if (x + column >= 0 && x + column < screen->width && y + row >= 0 && y + row < screen->height)
+                drawn = XGetPixel (shown, column, row) != XGetPixel (screen, x + column, y + row);
+
+    XDestroyImage (shown);
+    return drawn;
+}
+
 // Prints the program's pid and the time to its first drawing; 1 when it
 // drew nothing within 30 s.
-static int waitForFirstFrame (Display* display, int damageEvent, pid_t pid, double start)
+static int waitForFirstFrame (Display* display, int damageEvent, pid_t pid, double start, XImage* screen)
 {
     const int fd = ConnectionNumber (display);
+    // A damaged window that could not be read yet: what was drawn before
+    // its damage was taken away shows once it can, without another damage.
+    Window unread = None;
 
     for (;;)
     {
         if (XPending (display) == 0)
         {
             struct pollfd p = {fd, POLLIN, 0};
+            const int ready = poll (&p, 1, unread != None ? 1 : 30000);
 
-            if (poll (&p, 1, 30000) <= 0)
+            if (ready == 0 && unread != None)
+            {
+                const int drawn = drawnOn (display, unread, screen);
+
+                if (drawn >= 0)
+                    unread = None;
+
+                if (drawn > 0)
+                    break;
+
+                continue;
+            }
+
+            if (ready <= 0)
             {
                 fprintf (stderr, "no frame within 30 s\n");
                 return 1;
@@ -86,10 +135,20 @@ static int waitForFirstFrame (Display* display, int damageEvent, pid_t pid, doub
             if (windowPid (display, damage->drawable) != (long) pid)
                 continue;
 
-            printf ("%d %.1f\n", (int) pid, nowMs() - start);
-            return 0;
+            // Reported again only once this damage is taken away, and taken
+            // away before the window is read, so that no drawing goes unseen.
+            XDamageSubtract (display, damage->damage, None, None);
+            const int drawn = drawnOn (display, damage->drawable, screen);
+
+            unread = drawn < 0 ? damage->drawable : None;
+
+            if (drawn > 0)
+                break;
         }
     }
+
+    printf ("%d %.1f\n", (int) pid, nowMs() - start);
+    return 0;
 }
 
 int main (int argc, char** argv)
@@ -111,7 +170,16 @@ int main (int argc, char** argv)
 
     XSetErrorHandler (ignoreErrors);
     XSelectInput (display, DefaultRootWindow (display), SubstructureNotifyMask);
+    const Window root = DefaultRootWindow (display);
+    XImage* screen = XGetImage (display, root, 0, 0, (unsigned) DisplayWidth (display, DefaultScreen (display)),
+                                (unsigned) DisplayHeight (display, DefaultScreen (display)), AllPlanes, ZPixmap);
     XSync (display, False);
+
+    if (screen == NULL)
+    {
+        fprintf (stderr, "cannot read the screen\n");
+        return 2;
+    }
 
     const double start = nowMs();
     const pid_t pid = fork();
@@ -122,7 +190,7 @@ int main (int argc, char** argv)
         _exit (127);
     }
 
-    const int result = waitForFirstFrame (display, damageEvent, pid, start);
+    const int result = waitForFirstFrame (display, damageEvent, pid, start, screen);
 
     // A program that never drew is not left behind holding the caller's
     // output open.
