@@ -1,4 +1,6 @@
 #include "app/Application.h"
+#include "platform/Fonts.h"
+#include "resources/TxtLoader.h"
 
 #include <cstdio>
 
@@ -22,14 +24,23 @@ JUCE_MAIN_FUNCTION
     // the application to quit) only when it knows there is one.
     juce::JUCEApplicationBase::createInstance = &createApplication;
 
+    // Only the fonts of the first screen's language are read before it
+    // shows. Before JUCE starts, as its start runs child processes and opens
+    // and closes files, which a lookup running beside it would race with.
+    {
+        auto* texts = TxtLoader::getInstance();
+        platform::readFirstFaces (texts->getCurrentFontName(), texts->getCurrentLanguage());
+    }
+
     // Held for the whole run, so JUCE opens the display once: the
     // application entry below shares it.
     const juce::ScopedJuceInitialiser_GUI gui;
+    const bool displayOpen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 
     // Without a display JUCE cannot make a window at all; say why instead of
     // failing in the first window call, and before the single-instance lock
     // is taken by a process that could never show anything.
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    if (!displayOpen)
     {
         std::fprintf (stderr,
                       "%s: cannot open a display: this program needs a graphical desktop "

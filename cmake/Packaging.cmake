@@ -133,9 +133,10 @@ set (KLV_LOADED_PACKAGES libx11-6 libxext6 libxrandr2 libxinerama1 libxcursor1 l
 set (KLV_FONT_PACKAGES fontconfig-config fonts-liberation)
 set (KLV_CJK_FONT_PACKAGE fonts-noto-cjk)
 # What the programs link, for the portable folders (the Debian packages get
-# these from dpkg-shlibdeps): JUCE's FreeType, PNG, JPEG and zlib, and
-# hidapi for the device bridge of the program for real controllers.
-set (KLV_LINKED_PACKAGES libfreetype6 libpng16-16 libjpeg62-turbo zlib1g)
+# these from dpkg-shlibdeps): JUCE's FreeType, PNG, JPEG and zlib,
+# fontconfig, which finds the first screen's font files, and hidapi for the
+# device bridge of the program for real controllers.
+set (KLV_LINKED_PACKAGES libfreetype6 libfontconfig1 libpng16-16 libjpeg62-turbo zlib1g)
 set (KLV_BRIDGE_PACKAGES libhidapi-hidraw0)
 
 include (${CMAKE_SOURCE_DIR}/docs/man/ManPages.cmake)

@@ -17,6 +17,19 @@ namespace platform
 // unchanged. Message thread.
 juce::String typefaceFor (const juce::String& fontName, int languageIndex);
 
+// JUCE reads every font file installed before it measures its first text.
+// So that the first screen need not wait for that, JUCE reads at first only
+// the folders of the faces that the first screen, in its language, is drawn
+// in (the language's, the Latin one and JUCE's own sans-serif face), as
+// fontconfig finds them; the rest are read when typefaceFor is first asked
+// for another language's face. The faces chosen are the same as with
+// everything read. When one of these faces is no plain font file in JUCE's
+// folders, every folder is read at once. Nothing changes on Windows, or when
+// JUCE_FONT_PATH names the folders to read. Call it before JUCE is
+// initialised, while no other thread runs: it sets the environment JUCE
+// reads its folders from.
+void readFirstFaces (const juce::String& fontName, int languageIndex);
+
 // How much larger than the program's text height to draw text in a typeface
 // from typefaceFor, so that its letters are as large as those of the Latin
 // stand-in at that height: the CJK families come with taller line metrics,

@@ -22,9 +22,10 @@ run_packages=(
     # graphics, gui_basics) and the prebuilt juceaide's libraries
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxrender-dev
     libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev
-    # JUCE finds the font folders through fontconfig's configuration; the
+    # JUCE finds the font folders through fontconfig's configuration, and
+    # the program the first screen's font files through fontconfig; the
     # texts in Latin and Cyrillic letters are drawn with Liberation Sans
-    fontconfig-config fonts-liberation
+    libfontconfig-dev fontconfig-config fonts-liberation
     # real devices
     libhidapi-dev
 )

@@ -1,6 +1,10 @@
 #include "platform/Fonts.h"
 
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
 #include <map>
+#include <set>
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -50,13 +54,52 @@ namespace
          "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\x82\xe3\x82\xa2"},
     };
 
+    const char* const fontPathVariable = "JUCE_FONT_PATH";
+
+    // The <dir> entries of fontconfig's main file, read as JUCE reads them;
+    // empty when there is none.
+    juce::StringArray configuredFolders()
+    {
+        juce::StringArray folders;
+        std::unique_ptr<juce::XmlElement> config;
+
+        for (auto* path : {"/etc/fonts/fonts.conf", "/usr/share/fonts/fonts.conf",
+                           "/usr/local/etc/fonts/fonts.conf", "/usr/share/defaults/fonts/fonts.conf"})
+            if ((config = juce::parseXML (juce::File (path))) != nullptr)
+                break;
+
+        if (config == nullptr)
+            return folders;
+
+        for (auto* dir : config->getChildWithTagNameIterator ("dir"))
+        {
+            auto path = dir->getAllSubText().trim();
+
+            if (path.isNotEmpty() && dir->getStringAttribute ("prefix") == "xdg")
+            {
+                auto dataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
+                path = juce::File (dataHome.trimStart().isEmpty() ? "~/.local/share" : dataHome)
+                           .getChildFile (path)
+                           .getFullPathName();
+            }
+
+            if (path.isNotEmpty())
+                folders.addIfNotAlreadyThere (path);
+        }
+
+        return folders;
+    }
+
     // The folders JUCE reads fonts from: those in JUCE_FONT_PATH when it is
-    // set, as JUCE does, otherwise the usual ones of fontconfig.
+    // set, as JUCE does, otherwise fontconfig's.
     juce::StringArray fontFolders()
     {
         juce::StringArray folders;
-        folders.addTokens (juce::SystemStats::getEnvironmentVariable ("JUCE_FONT_PATH", {}), ";,", "");
+        folders.addTokens (juce::SystemStats::getEnvironmentVariable (fontPathVariable, {}), ";,", "");
         folders.removeEmptyStrings (true);
+
+        if (folders.isEmpty())
+            folders = configuredFolders();
 
         if (folders.isEmpty())
             folders.addArray (
@@ -203,10 +246,151 @@ namespace
         juce::Typeface::clearTypefaceCache();
     }
 
+    //==============================================================================
+    // JUCE reads every font file in its folders before it draws its first
+    // text, most of them of no use to the program: at start it is given only
+    // the folders that hold the first screen's faces, and reads the rest when
+    // another face is wanted: when the language list opens, or another
+    // language is chosen.
+    bool allFacesRead = true;
+    std::set<const FontRole*> firstRoles; // whose faces JUCE knows while !allFacesRead
+
+    void readRemainingFaces()
+    {
+        if (allFacesRead)
+            return;
+
+        allFacesRead = true;
+        firstRoles.clear();
+
+        // The first folders are read again: JUCE keeps both copies of their
+        // faces, the same files, and finds the same face in each.
+        for (const auto& folder : fontFolders())
+            if (juce::File (folder).isDirectory())
+                juce::Typeface::scanFolderForFonts (juce::File (folder));
+    }
+
+    bool matches (const FontRole& role, const juce::String& fontName, int languageIndex)
+    {
+        return fontName == role.fontName &&
+               (role.languageIndex == anyLanguage || role.languageIndex == languageIndex);
+    }
+
+    const FontRole* roleFor (const juce::String& fontName, int languageIndex)
+    {
+        for (const auto& role : roles)
+            if (matches (role, fontName, languageIndex))
+                return &role;
+        return nullptr;
+    }
+
+    // Adds the folders of a family's files that JUCE reads (.ttf, .otf,
+    // .pfb, .pcf), as fontconfig lists them, and returns how many files there
+    // are; -1 when one lies outside JUCE's folders, where JUCE may or may not
+    // find it.
+    int addFoldersOf (FcConfig* config, const char* family, const juce::StringArray& folders,
+                      std::set<juce::String>& found)
+    {
+        auto* pattern = FcPatternBuild (nullptr, FC_FAMILY, FcTypeString, (const FcChar8*) family, nullptr);
+        auto* objects = FcObjectSetBuild (FC_FILE, nullptr);
+        auto* fonts =
+            pattern != nullptr && objects != nullptr ? FcFontList (config, pattern, objects) : nullptr;
+        int files = fonts != nullptr ? 0 : -1;
+
+        for (int i = 0; files >= 0 && i < fonts->nfont; ++i)
+        {
+            FcChar8* path = nullptr;
+
+            if (FcPatternGetString (fonts->fonts[i], FC_FILE, 0, &path) != FcResultMatch)
+                continue;
+
+            const juce::File file (juce::String::fromUTF8 ((const char*) path));
+
+            if (!file.hasFileExtension ("ttf;pfb;pcf;otf"))
+                continue; // collections: JUCE never reads them by itself
+
+            const bool inFolders =
+                std::any_of (folders.begin(), folders.end(),
+                             [&file] (const juce::String& f) { return file.isAChildOf (juce::File (f)); });
+            files = inFolders ? files + 1 : -1;
+            found.insert (file.getParentDirectory().getFullPathName());
+        }
+
+        if (fonts != nullptr)
+            FcFontSetDestroy (fonts);
+        if (objects != nullptr)
+            FcObjectSetDestroy (objects);
+        if (pattern != nullptr)
+            FcPatternDestroy (pattern);
+        return files;
+    }
+
+    // Adds the folders of the first family named that is there as a file
+    // JUCE reads: the one JUCE or typefaceFor takes. False when there is
+    // none, or one may lie elsewhere.
+    template <typename Families>
+    bool addFoldersOfFirst (FcConfig* config, const Families& families, const juce::StringArray& folders,
+                            std::set<juce::String>& found)
+    {
+        for (const char* family : families)
+            if (const int files = addFoldersOf (config, family, folders, found); files != 0)
+                return files > 0;
+
+        return false;
+    }
+
+    // JUCE's own sans-serif face is the first of these it has, by exact name
+    // (juce_linux_Fonts.cpp); only when it has none does it look further.
+    const char* const juceSansSerifChoices[] = {"Verdana",         "Bitstream Vera Sans", "Luxi Sans",
+                                                "Liberation Sans", "DejaVu Sans",         "Sans"};
+
+    // The Latin face's and the language's: heightScaleFor compares the two.
+    std::set<const FontRole*> wantedRoles (const juce::String& fontName, int languageIndex)
+    {
+        std::set<const FontRole*> wanted{roleFor ("Arial", anyLanguage)};
+
+        if (const auto* role = roleFor (fontName, languageIndex))
+            wanted.insert (role);
+
+        return wanted;
+    }
+
+    // The folders that hold every family the first screen may be drawn in,
+    // or none when one of them may lie elsewhere or is no plain file (the
+    // collections and the stand-ins are looked for among all faces).
+    juce::StringArray firstFolders (const std::set<const FontRole*>& wanted)
+    {
+        const auto folders = fontFolders();
+        std::set<juce::String> found;
+        auto* config = FcInitLoadConfigAndFonts();
+
+        if (config == nullptr)
+            return {};
+
+        bool complete = addFoldersOfFirst (config, juceSansSerifChoices, folders, found);
+
+        for (const auto* role : wanted)
+            complete = addFoldersOfFirst (config, role->candidates, folders, found) && complete;
+
+        FcConfigDestroy (config);
+        juce::StringArray result;
+
+        for (const auto& folder : found)
+        {
+            complete = complete && !folder.containsAnyOf (";,"); // JUCE_FONT_PATH's separators
+            result.add (folder);
+        }
+
+        return complete ? result : juce::StringArray();
+    }
+
     // The families JUCE finds by itself. Cheap next to the collections,
     // whose faces (some twenty per CJK collection) JUCE reads one by one.
-    const juce::StringArray& plainFamilies()
+    juce::StringArray plainFamilies()
     {
+        if (!allFacesRead)
+            return juce::Font::findAllTypefaceNames(); // the first faces' only
+
         static const juce::StringArray families = juce::Font::findAllTypefaceNames();
         return families;
     }
@@ -218,6 +402,7 @@ namespace
     {
         static const juce::StringArray families = []
         {
+            readRemainingFaces();
             makeCollectionsVisible();
             return juce::Font::findAllTypefaceNames();
         }();
@@ -285,13 +470,43 @@ namespace
     }
 } // namespace
 
+void readFirstFaces (const juce::String& fontName, int languageIndex)
+{
+    // JUCE reads what it is told, or /usr/X11R6/lib/X11/fonts without
+    // fontconfig's main file.
+    if (juce::SystemStats::getEnvironmentVariable (fontPathVariable, {}).isNotEmpty() ||
+        configuredFolders().isEmpty())
+        return;
+
+    const auto wanted = wantedRoles (fontName, languageIndex);
+    const auto folders = firstFolders (wanted);
+
+    if (folders.isEmpty())
+        return; // JUCE reads every folder when it is first asked for a face
+
+    // JUCE's list of faces, made now with none (it reads the folders named
+    // here, and /dev/null is none), gets the first folders' faces.
+    setenv (fontPathVariable, "/dev/null", 1);
+    juce::Font::findAllTypefaceNames();
+    unsetenv (fontPathVariable);
+
+    for (const auto& folder : folders)
+        if (juce::File (folder).isDirectory())
+            juce::Typeface::scanFolderForFonts (juce::File (folder));
+
+    allFacesRead = false;
+    firstRoles = wanted;
+}
+
 juce::String typefaceFor (const juce::String& fontName, int languageIndex)
 {
     for (const auto& role : roles)
     {
-        if (fontName != role.fontName ||
-            (role.languageIndex != anyLanguage && role.languageIndex != languageIndex))
+        if (!matches (role, fontName, languageIndex))
             continue;
+
+        if (firstRoles.count (&role) == 0)
+            readRemainingFaces();
 
         for (auto* candidate : role.candidates)
             if (plainFamilies().contains (candidate))

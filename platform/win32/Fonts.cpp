@@ -8,6 +8,9 @@ juce::String typefaceFor (const juce::String& fontName, int)
     return fontName;
 }
 
+// Windows finds each face by itself, without reading every font first.
+void readFirstFaces (const juce::String&, int) {}
+
 float heightScaleFor (const juce::String&)
 {
     return 1.0f;

@@ -72,4 +72,43 @@ leftover=$(find "$work/tmp" -maxdepth 1 -name 'KLVUpdateProgram-fonts-*')
 start_japanese XDG_CACHE_HOME=/proc/no-such-folder TMPDIR="$work/tmp"
 expect_texts_drawn "Japanese, cache not writable"
 quit_with $LEFT_BUTTON
+
+# 4. At start JUCE reads only the font files of the first screen's faces, the
+# rest when the language list needs them: the screen and
+# the list (every language's name in its own face) look the same as when
+# JUCE reads every font first, as it does when JUCE_FONT_PATH names the
+# folders. In a Latin, a Cyrillic and a Chinese language (whose face is in a
+# collection, which the program looks for among every font).
+every_folder="/usr/share/fonts;/usr/local/share/fonts;$HOME/.local/share/fonts;$HOME/.fonts"
+
+# Sets SCREEN and LIST to checksums of the client area and of the open
+# language list.
+first_screen_and_list()
+{
+    local locale="$1" title="$2" wx wy
+    shift 2
+    cd "$KLV_BUILD_DIR/demo" || fail "no demo folder"
+    env LANG="$locale" LC_ALL= LC_MESSAGES= XDG_CACHE_HOME="$work/cache4" "$@" ./KLVUpdateProgram &
+    PID=$!
+    STARTED+=" $PID"
+    WIN=$(wait_for_window "$title$DEMO_SUFFIX" "$KLV_WINDOW_LIMIT" "$PID") || fail "$locale: no window '$title'"
+    SCREEN=$(window_image "$WIN" 400x150+3+3 ppm:- | md5sum)
+    read -r wx wy _ _ < <(window_geometry "$WIN")
+    click_at "$WIN" $LANGUAGE_BOX
+    xdotool mousemove 0 0
+    sleep 1
+    LIST=$(import -window root -crop 366x250+$((wx + 20))+$((wy + 96)) +repage ppm:- | md5sum)
+    xdotool key Escape
+    quit_with $LEFT_BUTTON
+}
+
+for case in "en_US.UTF-8|Updater Program" "ru_RU.UTF-8|Программа обновления" "zh_TW.UTF-8|更新程式"; do
+    locale=${case%%|*}
+    title=${case#*|}
+    first_screen_and_list "$locale" "$title"
+    screen=$SCREEN list=$LIST
+    first_screen_and_list "$locale" "$title" JUCE_FONT_PATH="$every_folder"
+    [ "$screen" = "$SCREEN" ] || fail "$locale: the first screen differs from the one drawn with every font read"
+    [ "$list" = "$LIST" ] || fail "$locale: the language list differs from the one drawn with every font read"
+done
 echo PASS
