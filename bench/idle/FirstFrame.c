@@ -70,8 +70,8 @@ static int drawnOn (Display* display, Window window, XImage* screen)
         !XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child))
         return -1;
 
-    XImage* shown = XGetImage (display, window, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height,
-                               AllPlanes, ZPixmap);
+    XImage* shown = XGetImage (display, window, 0, 0, (unsigned) attributes.width,
+                               (unsigned) attributes.height, AllPlanes, ZPixmap);
 
     if (shown == NULL)
         return -1;
@@ -171,8 +171,9 @@ int main (int argc, char** argv)
     XSetErrorHandler (ignoreErrors);
     XSelectInput (display, DefaultRootWindow (display), SubstructureNotifyMask);
     const Window root = DefaultRootWindow (display);
-    XImage* screen = XGetImage (display, root, 0, 0, (unsigned) DisplayWidth (display, DefaultScreen (display)),
-                                (unsigned) DisplayHeight (display, DefaultScreen (display)), AllPlanes, ZPixmap);
+    XImage* screen =
+        XGetImage (display, root, 0, 0, (unsigned) DisplayWidth (display, DefaultScreen (display)),
+                   (unsigned) DisplayHeight (display, DefaultScreen (display)), AllPlanes, ZPixmap);
     XSync (display, False);
 
     if (screen == NULL)
