@@ -49,6 +49,16 @@ def full_pipe():
     return r, w
 
 
+def flash_into_full_pipe(tmp):
+    """klvupd flash --json with its output into a full pipe that nobody reads, until the controller
+    has been updated and come back; the running klvupd and the pipe's read end."""
+    r, w = full_pipe()
+    p = start(["--yes", "--json", SAMPLE], tmp, stdout=w)
+    os.close(w)
+    wait_until_restarted(tmp)
+    return p, r
+
+
 def read_all(fd):
     data = b""
     while True:
@@ -78,10 +88,7 @@ class AClosedOutput(unittest.TestCase):
 class AReaderThatStopsReading(unittest.TestCase):
     def test_the_update_completes_and_the_last_events_wait_for_the_reader(self):
         with temp_dir() as tmp:
-            r, w = full_pipe()
-            p = start(["--yes", "--json", SAMPLE], tmp, stdout=w)
-            os.close(w)
-            wait_until_restarted(tmp)
+            p, r = flash_into_full_pipe(tmp)
             ok, why = check_trace(tmp)
             self.assertTrue(ok, why)
             time.sleep(0.5)
@@ -101,10 +108,7 @@ class AReaderThatStopsReading(unittest.TestCase):
 
     def test_sigterm_after_the_update_ends_klvupd_at_once_with_the_truth(self):
         with temp_dir() as tmp:
-            r, w = full_pipe()
-            p = start(["--yes", "--json", SAMPLE], tmp, stdout=w)
-            os.close(w)
-            wait_until_restarted(tmp)
+            p, r = flash_into_full_pipe(tmp)
             time.sleep(0.5)
             p.send_signal(signal.SIGTERM)
             try:

@@ -254,6 +254,16 @@ pixel_at()
         -format '%[fx:int(255*r+0.5)] %[fx:int(255*g+0.5)] %[fx:int(255*b+0.5)]' info:-
 }
 
+# True when each channel of the pixel at X, Y of window ID, as READER reads
+# it (pixel_at, or wine_pixel_at under Wine), is below LIMIT: the dark marks
+# of the focus. A pixel that cannot be read is not dark.
+dark_at()
+{
+    local reader="$1" id="$2" x="$3" y="$4" limit="$5" r g b
+    read -r r g b < <("$reader" "$id" "$x" "$y")
+    [ "${r:-255}" -lt "$limit" ] && [ "${g:-255}" -lt "$limit" ] && [ "${b:-255}" -lt "$limit" ]
+}
+
 # True when the warning icon shows: the yellow face inside the icon square.
 icon_visible()
 {

@@ -12,9 +12,7 @@ source "$here/lib.sh"
 # left button at 176, 116 and the right one at 286, 116, 100 x 20).
 mark_on()
 {
-    local r g b
-    read -r r g b < <(pixel_at "$WIN" $(($1 + 3)) 119)
-    [ "${r:-255}" -lt 60 ] && [ "${g:-255}" -lt 60 ] && [ "${b:-255}" -lt 60 ]
+    dark_at pixel_at "$WIN" $(($1 + 3)) 119 60
 }
 LEFT_X=176
 RIGHT_X=286
@@ -22,9 +20,7 @@ RIGHT_X=286
 # The language box's frame: 1 px grey without the focus, 2 px dark with it.
 box_focused()
 {
-    local r g b
-    read -r r g b < <(pixel_at "$WIN" 21 77)
-    [ "${r:-255}" -lt 100 ] && [ "${g:-255}" -lt 100 ] && [ "${b:-255}" -lt 100 ]
+    dark_at pixel_at "$WIN" 21 77 100
 }
 
 # The white language box at 300, 86 is gone (any screen after the first).

@@ -15,18 +15,9 @@ upd=$1
 export KLV_BUILD_DIR=$build KLV_BIN_DIR=$build/bin
 # The machine is emulated (TCG): the program starts and ends more slowly.
 export KLV_WINDOW_LIMIT=60 KLV_QUIT_LIMIT=10 KLV_FAILURE_DIR=$out
-# The parts of this scenario; the window helpers name their own steps within.
-part()
+program_log()
 {
-    current_step="$*"
-    echo "== $current_step ($(date +%T))"
-}
-fail()
-{
-    echo "FAILED in step '$current_step' ($(cat "$KLV_STEP_FILE" 2> /dev/null)): $*"
-    echo "  screenshot: $(screenshot)"
     [ -s "${dir:-}/stderr" ] && sed 's/^/  program: /' "$dir/stderr"
-    exit 1
 }
 
 # The program from a folder of its own with the update file; sets PID, WIN.

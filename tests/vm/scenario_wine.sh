@@ -20,17 +20,9 @@ windows_build=$3
 # The emulated machine is slow (TCG), and Wine's first program also starts
 # its services.
 export KLV_WINDOW_LIMIT=90 KLV_QUIT_LIMIT=20 KLV_FAILURE_DIR=$out
-part()
+program_log()
 {
-    current_step="$*"
-    echo "== $current_step ($(date +%T))"
-}
-fail()
-{
-    echo "FAILED in step '$current_step' ($(cat "$KLV_STEP_FILE" 2> /dev/null)): $*"
-    echo "  screenshot: $(screenshot)"
     [ -s "${dir:-}/wine.log" ] && tail -n 20 "$dir/wine.log" | sed 's/^/  wine: /'
-    exit 1
 }
 
 # Debian's Wine has no preloader: a fixed address layout keeps a Wine process

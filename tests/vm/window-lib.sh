@@ -1,6 +1,22 @@
 # shellcheck shell=bash
 # Sourced by the scenarios of the window programs in the test machine, after
-# tests/gui/lib.sh.
+# tests/gui/lib.sh, whose failure report it replaces: each scenario defines
+# program_log, the end of its program's own output.
+
+# The parts of a scenario; the window helpers name their own steps within.
+part()
+{
+    current_step="$*"
+    echo "== $current_step ($(date +%T))"
+}
+
+fail()
+{
+    echo "FAILED in step '$current_step' ($(cat "$KLV_STEP_FILE" 2> /dev/null)): $*"
+    echo "  screenshot: $(screenshot)"
+    program_log
+    exit 1
+}
 
 # OK on the language screen. The emulated machine is slow, more so when the
 # host is busy: the program may place its window once more well after it

@@ -10,17 +10,13 @@ source "$here/lib.sh"
 # The language box's navy focus frame, 1 px inside its left edge.
 box_focused()
 {
-    local r g b
-    read -r r g b < <(wine_pixel_at "$WIN" 21 77)
-    [ "${r:-255}" -lt 100 ] && [ "${g:-255}" -lt 100 ] && [ "${b:-255}" -lt 100 ]
+    dark_at wine_pixel_at "$WIN" 21 77 100
 }
 
 # The dotted focus mark inside the right-hand button (286, 116, 100 x 20).
 right_button_focused()
 {
-    local r g b
-    read -r r g b < <(wine_pixel_at "$WIN" 289 119)
-    [ "${r:-255}" -lt 60 ] && [ "${g:-255}" -lt 60 ] && [ "${b:-255}" -lt 60 ]
+    dark_at wine_pixel_at "$WIN" 289 119 60
 }
 
 # Keys as a keyboard types them (XTEST), into the program's active window.

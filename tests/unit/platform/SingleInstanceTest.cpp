@@ -13,6 +13,7 @@
 
 # include <atomic>
 # include <chrono>
+# include <functional>
 # include <thread>
 
 namespace
@@ -73,8 +74,9 @@ struct SingleInstanceTest : ::testing::Test
         return fd;
     }
 
-    // Starts a first instance; a later start then hands its command line over.
-    void expectAFirstStartAndAHandOver() const
+    // Starts a first instance; a later start then hands its command line
+    // over. whileBothRun looks at what the two left behind before they end.
+    void expectAFirstStartAndAHandOver (const std::function<void()>& whileBothRun = [] {}) const
     {
         Heard heard;
         SingleInstance first (appName, heard.handler());
@@ -83,6 +85,7 @@ struct SingleInstanceTest : ::testing::Test
         EXPECT_EQ (later.claim ("again"), SingleInstance::Start::another);
         EXPECT_TRUE (heard.event.wait (2000));
         EXPECT_EQ (heard.get(), juce::StringArray ("again"));
+        whileBothRun();
     }
 
     static long msSince (Clock::time_point start)
@@ -207,20 +210,15 @@ TEST_F (SingleInstanceTest, WithoutARuntimeFolderTheRuleLivesInAPrivateFolderInT
     unsetenv ("XDG_RUNTIME_DIR");
     const juce::File fallback ("/tmp/" + appName + "-" + juce::String ((int) getuid()));
 
-    {
-        Heard heard;
-        SingleInstance first (appName, heard.handler());
-        ASSERT_EQ (first.claim ({}), SingleInstance::Start::first);
-        SingleInstance later (appName, nullptr);
-        EXPECT_EQ (later.claim ("x"), SingleInstance::Start::another);
-        EXPECT_TRUE (heard.event.wait (2000));
-
-        struct stat st
+    expectAFirstStartAndAHandOver (
+        [&fallback]
         {
-        };
-        ASSERT_EQ (lstat (fallback.getFullPathName().toRawUTF8(), &st), 0);
-        EXPECT_EQ (st.st_mode & 0777, 0700u);
-    }
+            struct stat st
+            {
+            };
+            ASSERT_EQ (lstat (fallback.getFullPathName().toRawUTF8(), &st), 0);
+            EXPECT_EQ (st.st_mode & 0777, 0700u);
+        });
     fallback.deleteRecursively();
 }
 

@@ -465,88 +465,62 @@ void changeByte (const juce::File& file, juce::int64 at)
     static_cast<uint8_t*> (block.getData())[at] ^= 0x01;
     ASSERT_TRUE (file.replaceWithData (block.getData(), block.getSize()));
 }
+
+void appendTail (const juce::File& file)
+{
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    ASSERT_TRUE (out.write ("tail", 4));
+}
 } // namespace
 
-TEST (FirmwareTransfer, ASectionCutShortAfterTheCheckIsNotSentAndTheUpdateFails)
+TEST (FirmwareTransfer, AFileChangedAfterItsCheckSendsOnlyWhatWasChecked)
 {
-    // Cut inside the third section's data, at its first byte, and one byte
-    // before its end: section 1 goes out whole, section 3 not at all (no
-    // SectionStart, no SectionData padded with 0xFF), then finishing.
-    for (const auto cut : {sectionThreeData + 150, sectionThreeData, sectionThreeData + 299})
+    using O = FirmwareTransfer::Outcome;
+    const auto cut = [] (juce::int64 size) { return [size] (const juce::File& f) { cutTo (f, size); }; };
+    const auto flip = [] (juce::int64 at) { return [at] (const juce::File& f) { changeByte (f, at); }; };
+
+    struct Change
     {
-        SCOPED_TRACE (cut);
+        const char* what;
+        std::function<void (const juce::File&)> change;
+        O outcome;
+        size_t sectionOneReports, sectionThreeReports;
+    };
+
+    // A section whose data is no longer what was checked goes out not at all
+    // (no SectionStart, no SectionData padded with 0xFF), and finishing runs
+    // after the failure; one whose data is whole and unchanged goes out.
+    const Change changes[] = {
+        {"cut inside section 3's data", cut (sectionThreeData + 150), O::failure, 5, 0},
+        {"cut at section 3's first byte", cut (sectionThreeData), O::failure, 5, 0},
+        {"cut one byte before section 3's end", cut (sectionThreeData + 299), O::failure, 5, 0},
+        {"cut inside section 1's data", cut (72 + 100), O::failure, 0, 0},
+        {"one bit of section 3 changed (same length)", flip (sectionThreeData + 299), O::failure, 5, 0},
+        {"one bit of section 2, which is not sent, changed", flip (72 + 200 + 38 + 10), O::success, 5, 6},
+        {"cut right after section 3's data (its stored checksum gone)", cut (sectionThreeData + 300),
+         O::success, 5, 6},
+        {"bytes added after the sections", appendTail, O::success, 5, 6},
+    };
+
+    for (const auto& c : changes)
+    {
+        SCOPED_TRACE (c.what);
         Fixture f;
         twoMarkedSections (f);
-        cutTo (f.file.getFile(), cut);
+        c.change (f.file.getFile());
 
         ScriptedLink link;
-        EXPECT_EQ (f.run (link), FirmwareTransfer::Outcome::failure);
-
-        EXPECT_EQ (reportsOfSection (link, 1), 1u + 4u);
-        EXPECT_EQ (reportsOfSection (link, 3), 0u);
-        EXPECT_TRUE (onlyFinishPollsFrom (link, 6)) << "finishing runs after the failure";
+        EXPECT_EQ (f.run (link), c.outcome);
+        ASSERT_FALSE (link.reports.empty());
+        EXPECT_EQ (link.reports[0][0], P::updateStart);
+        EXPECT_EQ (reportsOfSection (link, 1), c.sectionOneReports);
+        EXPECT_EQ (reportsOfSection (link, 3), c.sectionThreeReports);
+        if (c.outcome == O::failure)
+        {
+            EXPECT_TRUE (onlyFinishPollsFrom (link, 1 + c.sectionOneReports));
+        }
     }
-}
-
-TEST (FirmwareTransfer, AFirstSectionCutShortSendsNoSectionAtAll)
-{
-    Fixture f;
-    twoMarkedSections (f);
-    cutTo (f.file.getFile(), 72 + 100);
-
-    ScriptedLink link;
-    EXPECT_EQ (f.run (link), FirmwareTransfer::Outcome::failure);
-    EXPECT_EQ (link.reports[0][0], P::updateStart);
-    EXPECT_TRUE (onlyFinishPollsFrom (link, 1));
-}
-
-TEST (FirmwareTransfer, ASectionChangedAfterTheCheckIsNotSent)
-{
-    // Same length, one bit different: its checksum is not the checked one.
-    Fixture f;
-    twoMarkedSections (f);
-    changeByte (f.file.getFile(), sectionThreeData + 299);
-
-    ScriptedLink link;
-    EXPECT_EQ (f.run (link), FirmwareTransfer::Outcome::failure);
-    EXPECT_EQ (reportsOfSection (link, 1), 5u);
-    EXPECT_EQ (reportsOfSection (link, 3), 0u);
-    EXPECT_TRUE (onlyFinishPollsFrom (link, 6));
-
-    // A change in a section that is not sent (2) changes nothing that goes out.
-    Fixture g;
-    twoMarkedSections (g);
-    changeByte (g.file.getFile(), 72 + 200 + 38 + 10);
-    ScriptedLink other;
-    EXPECT_EQ (g.run (other), FirmwareTransfer::Outcome::success);
-    EXPECT_EQ (reportsOfSection (other, 3), 1u + 5u);
-}
-
-TEST (FirmwareTransfer, OnlyTheDataCountsNotWhatFollowsIt)
-{
-    // Cut right after section 3's data (its stored checksum gone), the data
-    // is whole and is what was checked: it is sent.
-    Fixture cut;
-    twoMarkedSections (cut);
-    cutTo (cut.file.getFile(), sectionThreeData + 300);
-    ScriptedLink cutLink;
-    EXPECT_EQ (cut.run (cutLink), FirmwareTransfer::Outcome::success);
-    EXPECT_EQ (reportsOfSection (cutLink, 3), 6u);
-}
-
-TEST (FirmwareTransfer, BytesAddedAfterTheSectionsChangeNothingThatIsSent)
-{
-    Fixture f;
-    twoMarkedSections (f);
-    {
-        juce::FileOutputStream out (f.file.getFile());
-        ASSERT_TRUE (out.openedOk());
-        ASSERT_TRUE (out.write ("tail", 4));
-    }
-
-    ScriptedLink link;
-    EXPECT_EQ (f.run (link), FirmwareTransfer::Outcome::success);
-    EXPECT_EQ (reportsOfSection (link, 3), 6u);
 }
 
 #if !defined(_WIN32)
