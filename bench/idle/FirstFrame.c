@@ -85,70 +85,66 @@ static int drawnOn (Display* display, Window window, XImage* screen)
     return drawn;
 }
 
+// True when an event is there within ms milliseconds.
+static int eventWithin (Display* display, int ms)
+{
+    struct pollfd p = {ConnectionNumber (display), POLLIN, 0};
+    return XPending (display) > 0 || poll (&p, 1, ms) > 0;
+}
+
+// Takes the next event. Every new window is watched, as its owner is known
+// only once the program has set the window's properties. Returns the
+// program's window when the event is its damage, which is taken away before
+// the window is read, so that no drawing after it goes unseen; else None.
+static Window damagedWindow (Display* display, int damageEvent, pid_t pid)
+{
+    XEvent event;
+    XNextEvent (display, &event);
+
+    if (event.type == CreateNotify)
+        XDamageCreate (display, event.xcreatewindow.window, XDamageReportNonEmpty);
+
+    if (event.type != damageEvent + XDamageNotify)
+        return None;
+
+    const XDamageNotifyEvent* damage = (const XDamageNotifyEvent*) &event;
+
+    if (windowPid (display, damage->drawable) != (long) pid)
+        return None;
+
+    XDamageSubtract (display, damage->damage, None, None);
+    return damage->drawable;
+}
+
 // Prints the program's pid and the time to its first drawing; 1 when it
 // drew nothing within 30 s.
 static int waitForFirstFrame (Display* display, int damageEvent, pid_t pid, double start, XImage* screen)
 {
-    const int fd = ConnectionNumber (display);
     // A damaged window that could not be read yet: what was drawn before
     // its damage was taken away shows once it can, without another damage.
     Window unread = None;
 
-    for (;;)
+    while (nowMs() - start < 30000)
     {
-        if (XPending (display) == 0)
+        const Window damaged = eventWithin (display, unread != None ? 1 : 1000)
+                                   ? damagedWindow (display, damageEvent, pid)
+                                   : unread;
+
+        if (damaged == None)
+            continue;
+
+        const int drawn = drawnOn (display, damaged, screen);
+        unread = drawn < 0 ? damaged : None;
+
+        if (drawn > 0)
         {
-            struct pollfd p = {fd, POLLIN, 0};
-            const int ready = poll (&p, 1, unread != None ? 1 : 30000);
-
-            if (ready == 0 && unread != None)
-            {
-                const int drawn = drawnOn (display, unread, screen);
-
-                if (drawn >= 0)
-                    unread = None;
-
-                if (drawn > 0)
-                    break;
-
-                continue;
-            }
-
-            if (ready <= 0)
-            {
-                fprintf (stderr, "no frame within 30 s\n");
-                return 1;
-            }
-        }
-
-        XEvent event;
-        XNextEvent (display, &event);
-
-        // Every new window is watched; its owner is known only once the
-        // program has set the window's properties.
-        if (event.type == CreateNotify)
-            XDamageCreate (display, event.xcreatewindow.window, XDamageReportNonEmpty);
-        else if (event.type == damageEvent + XDamageNotify)
-        {
-            const XDamageNotifyEvent* damage = (const XDamageNotifyEvent*) &event;
-
-            if (windowPid (display, damage->drawable) != (long) pid)
-                continue;
-
-            // Reported again only once this damage is taken away, and taken
-            // away before the window is read, so that no drawing goes unseen.
-            XDamageSubtract (display, damage->damage, None, None);
-            const int drawn = drawnOn (display, damage->drawable, screen);
-
-            unread = drawn < 0 ? damage->drawable : None;
-
-            if (drawn > 0)
-                break;
+            printf ("%d %.1f\n", (int) pid, nowMs() - start);
+            return 0;
         }
     }
 
-    printf ("%d %.1f\n", (int) pid, nowMs() - start);
-    return 0;
+    fprintf (stderr, "no frame within 30 s\n");
+    return 1;
 }
 
 int main (int argc, char** argv)
