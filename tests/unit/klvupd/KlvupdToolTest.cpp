@@ -61,6 +61,25 @@ protected:
 
     juce::String path (const juce::String& name) { return folder.getChildFile (name).getFullPathName(); }
 
+    // A file of size bytes (zeros, without writing them), by its path.
+    juce::String sized (const juce::String& name, off_t size)
+    {
+        const auto file = folder.getChildFile (name);
+        EXPECT_TRUE (file.create().wasOk());
+        EXPECT_EQ (truncate (file.getFullPathName().toRawUTF8(), size), 0);
+        return file.getFullPathName();
+    }
+
+    // The names of the files in the folder, sorted, separated by spaces.
+    juce::String fileNames() const
+    {
+        juce::StringArray names;
+        for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*"))
+            names.add (f.getFileName());
+        names.sort (false);
+        return names.joinIntoString (" ");
+    }
+
     juce::File folder = juce::File::createTempFile ("klvupd-test");
 };
 
@@ -222,15 +241,8 @@ TEST_F (KlvupdTool, UsageErrorsAndUnreadableFilesExitWith2)
 TEST_F (KlvupdTool, BuildRefusesWhatCannotBeValidAndLeavesNoFile)
 {
     const auto data = write ("data.bin", testfiles::pattern (10, 1));
-    const auto big = folder.getChildFile ("big.bin");
-    ASSERT_TRUE (big.create().wasOk());
-    ASSERT_EQ (truncate (big.getFullPathName().toRawUTF8(), 0x1000000), 0);
-    const auto half = folder.getChildFile ("half.bin");
-    ASSERT_TRUE (half.create().wasOk());
-    ASSERT_EQ (truncate (half.getFullPathName().toRawUTF8(), 0x800000), 0);
-
-    const auto empty = folder.getChildFile ("empty.bin");
-    ASSERT_TRUE (empty.create().wasOk());
+    const auto big = sized ("big.bin", 0x1000000), half = sized ("half.bin", 0x800000);
+    const auto empty = sized ("empty.bin", 0);
 
     // An existing output must survive every refusal untouched.
     const std::vector<uint8_t> previous = {'o', 'l', 'd'};
@@ -253,13 +265,12 @@ TEST_F (KlvupdTool, BuildRefusesWhatCannotBeValidAndLeavesNoFile)
         {{"--version", "102", "--section", "1:Y"}, "is not N:MARK:PATH"},
         {{"--version", "102", "--section", "1:Y:" + path ("missing.bin")}, "missing.bin does not exist"},
         {{"--version", "102", "--section", "1:Y:" + folder.getFullPathName()}, "is a folder, not a file"},
-        {{"--version", "102", "--section", "1:Y:" + big.getFullPathName()},
+        {{"--version", "102", "--section", "1:Y:" + big},
          "big.bin has 16777216 bytes; a section holds at most 16777215"},
-        {{"--version", "102", "--section", "1:Y:" + half.getFullPathName(), "--section",
-          "2:Y:" + half.getFullPathName()},
+        {{"--version", "102", "--section", "1:Y:" + half, "--section", "2:Y:" + half},
          "the sections hold 16777216 bytes together"},
         {{"--version", "102"}, "every section is empty"},
-        {{"--version", "102", "--section", "4:Y:" + empty.getFullPathName()}, "every section is empty"},
+        {{"--version", "102", "--section", "4:Y:" + empty}, "every section is empty"},
     };
 
     for (const auto& refusal : refusals)
@@ -276,12 +287,7 @@ TEST_F (KlvupdTool, BuildRefusesWhatCannotBeValidAndLeavesNoFile)
     }
 
     // Nothing half-written lies beside the output either.
-    const auto left = folder.findChildFiles (juce::File::findFiles, false, "*");
-    juce::StringArray names;
-    for (const auto& f : left)
-        names.add (f.getFileName());
-    names.sort (false);
-    EXPECT_EQ (names.joinIntoString (" "), "big.bin data.bin empty.bin half.bin out.upd");
+    EXPECT_EQ (fileNames(), "big.bin data.bin empty.bin half.bin out.upd");
 
     // A refusal for a missing output folder, too.
     EXPECT_EQ (

@@ -44,6 +44,29 @@ struct PrivateFolderTest : ::testing::Test
         return path;
     }
 
+    juce::String makeLinkToPrivateFolder() const
+    {
+        const auto target = makeFolder ("target", 0700);
+        const auto link = base.getChildFile ("link").getFullPathName();
+        EXPECT_EQ (symlink (target.toRawUTF8(), link.toRawUTF8()), 0);
+        return link;
+    }
+
+    juce::String makeFile() const
+    {
+        const auto file = base.getChildFile ("file");
+        file.replaceWithText ("x");
+        chmod (file.getFullPathName().toRawUTF8(), 0600);
+        return file.getFullPathName();
+    }
+
+    juce::String makeOtherUsersFolder() const
+    {
+        const auto path = makeFolder ("theirs", 0700);
+        EXPECT_EQ (chown (path.toRawUTF8(), otherUser, otherUser), 0);
+        return path;
+    }
+
     PrivateFolder find (const juce::String& runtime) const
     {
         return PrivateFolder::find (runtime.toRawUTF8(), base.getFullPathName(), name);
@@ -76,32 +99,10 @@ TEST_F (PrivateFolderTest, AnyOtherRuntimeFolderGivesWayToAPrivateFallback)
          false},
         {"open to the group", [] (PrivateFolderTest& t) { return t.makeFolder ("group", 0750); }, false},
         {"open to all", [] (PrivateFolderTest& t) { return t.makeFolder ("all", 0777); }, false},
-        {"a link to a private folder",
-         [] (PrivateFolderTest& t)
-         {
-             const auto target = t.makeFolder ("target", 0700);
-             const auto link = t.base.getChildFile ("link").getFullPathName();
-             EXPECT_EQ (symlink (target.toRawUTF8(), link.toRawUTF8()), 0);
-             return link;
-         },
+        {"a link to a private folder", [] (PrivateFolderTest& t) { return t.makeLinkToPrivateFolder(); },
          false},
-        {"a file",
-         [] (PrivateFolderTest& t)
-         {
-             const auto file = t.base.getChildFile ("file");
-             file.replaceWithText ("x");
-             chmod (file.getFullPathName().toRawUTF8(), 0600);
-             return file.getFullPathName();
-         },
-         false},
-        {"another user's",
-         [] (PrivateFolderTest& t)
-         {
-             const auto path = t.makeFolder ("theirs", 0700);
-             EXPECT_EQ (chown (path.toRawUTF8(), otherUser, otherUser), 0);
-             return path;
-         },
-         true},
+        {"a file", [] (PrivateFolderTest& t) { return t.makeFile(); }, false},
+        {"another user's", [] (PrivateFolderTest& t) { return t.makeOtherUsersFolder(); }, true},
     };
 
     for (const auto& c : cases)
