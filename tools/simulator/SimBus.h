@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/hidbridge/Bus.h"
 #include "platform/hidbridge/CallbackWindow.h"
 #include "platform/hidbridge/InputQueue.h"
 #include "tools/simulator/SimController.h"
@@ -24,19 +25,19 @@ namespace klvsim
 // answers, plugs and unplugs as window messages. Nothing is ever posted on
 // the caller's thread, as with a real device. Every member is guarded by
 // `lock`; messages are posted without holding it.
-class SimBus
+class SimBus : public hidbridge::Bus
 {
 public:
     static SimBus& get();
 
-    void setCallback (HWND window, int inputMessage, int arrivalMessage, int removalMessage);
-    void start();
-    void stop();
-    int enumerate (int* numbers);
-    int deviceType (int number);
-    int firmwareVersion (int type, int* buffer, int count);
-    int input (int number, unsigned char* buffer, int* length);
-    int write (int number, const unsigned char* data, int length);
+    void setCallback (HWND window, int inputMessage, int arrivalMessage, int removalMessage) override;
+    void start() override;
+    void stop() override;
+    int enumerate (int* numbers) override;
+    int deviceType (int number) override;
+    int firmwareVersion (int type, int* buffer, int count) override;
+    int input (int number, unsigned char* buffer, int* length) override;
+    int write (int number, const unsigned char* data, int length) override;
 
     void reset (const SimSettings& newSettings);
     int plug (int type, int firmware);

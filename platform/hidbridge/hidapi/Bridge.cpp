@@ -54,6 +54,16 @@ Bridge& Bridge::get()
     return *b;
 }
 
+bool Bridge::initialise()
+{
+    return hid_init() == 0;
+}
+
+void Bridge::finalise()
+{
+    hid_exit();
+}
+
 void Bridge::setCallback (HWND w, int input, int arrival, int removal)
 {
     std::lock_guard<std::mutex> l (lock);

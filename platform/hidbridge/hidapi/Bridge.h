@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/hidbridge/Bus.h"
 #include "platform/hidbridge/CallbackWindow.h"
 #include "platform/hidbridge/InputQueue.h"
 #include "platform/hidbridge/hidapi/NodeLock.h"
@@ -37,20 +38,24 @@ namespace hidbridge
 // Threads: the caller's (the program's message thread and its transfer
 // worker), the watcher, one reader per open controller. `lock` guards the
 // device table, each device's input queue and the callback window.
-class Bridge
+class Bridge : public Bus
 {
 public:
     static Bridge& get();
 
-    void setCallback (HWND window, int inputMessage, int arrivalMessage, int removalMessage);
-    void start();
-    void stop();
+    // hidapi's own set-up and take-down.
+    bool initialise() override;
+    void finalise() override;
 
-    int enumerate (int* numbers);
-    int deviceType (int number);
-    int firmwareVersion (int type, int* buffer, int count);
-    int input (int number, unsigned char* buffer, int* length);
-    int write (int number, const unsigned char* data, int length);
+    void setCallback (HWND window, int inputMessage, int arrivalMessage, int removalMessage) override;
+    void start() override;
+    void stop() override;
+
+    int enumerate (int* numbers) override;
+    int deviceType (int number) override;
+    int firmwareVersion (int type, int* buffer, int count) override;
+    int input (int number, unsigned char* buffer, int* length) override;
+    int write (int number, const unsigned char* data, int length) override;
     int listDevices (HidbridgeDeviceInfo* infos, int capacity);
 
 private:
