@@ -25,8 +25,9 @@ JUCE_MAIN_FUNCTION
     juce::JUCEApplicationBase::createInstance = &createApplication;
 
     // Only the fonts of the first screen's language are read before it
-    // shows. Before JUCE starts, as its start runs child processes and opens
-    // and closes files, which a lookup running beside it would race with.
+    // shows. Before JUCE starts: the lookup sets the environment that JUCE
+    // reads its font folders from, which is safe only while no other thread
+    // runs.
     {
         auto* texts = TxtLoader::getInstance();
         platform::readFirstFaces (texts->getCurrentFontName(), texts->getCurrentLanguage());
@@ -35,12 +36,11 @@ JUCE_MAIN_FUNCTION
     // Held for the whole run, so JUCE opens the display once: the
     // application entry below shares it.
     const juce::ScopedJuceInitialiser_GUI gui;
-    const bool displayOpen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 
     // Without a display JUCE cannot make a window at all; say why instead of
     // failing in the first window call, and before the single-instance lock
     // is taken by a process that could never show anything.
-    if (!displayOpen)
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
     {
         std::fprintf (stderr,
                       "%s: cannot open a display: this program needs a graphical desktop "
