@@ -356,11 +356,10 @@ namespace
     }
 
     // The folders that hold every family the first screen may be drawn in,
-    // or none when one of them may lie elsewhere or is no plain file (the
-    // collections and the stand-ins are looked for among all faces).
-    juce::StringArray firstFolders (const std::set<const FontRole*>& wanted)
+    // or none when one of them may lie outside JUCE's folders or is no plain
+    // file (the collections and the stand-ins are looked for among all faces).
+    juce::StringArray firstFolders (const std::set<const FontRole*>& wanted, const juce::StringArray& folders)
     {
-        const auto folders = fontFolders();
         std::set<juce::String> found;
         auto* config = FcInitLoadConfigAndFonts();
 
@@ -472,14 +471,17 @@ namespace
 
 void readFirstFaces (const juce::String& fontName, int languageIndex)
 {
-    // JUCE reads what it is told, or /usr/X11R6/lib/X11/fonts without
-    // fontconfig's main file.
-    if (juce::SystemStats::getEnvironmentVariable (fontPathVariable, {}).isNotEmpty() ||
-        configuredFolders().isEmpty())
+    // JUCE reads what it is told.
+    if (juce::SystemStats::getEnvironmentVariable (fontPathVariable, {}).isNotEmpty())
+        return;
+
+    // Without fontconfig's main file JUCE reads /usr/X11R6/lib/X11/fonts.
+    const auto juceFolders = configuredFolders();
+    if (juceFolders.isEmpty())
         return;
 
     const auto wanted = wantedRoles (fontName, languageIndex);
-    const auto folders = firstFolders (wanted);
+    const auto folders = firstFolders (wanted, juceFolders);
 
     if (folders.isEmpty())
         return; // JUCE reads every folder when it is first asked for a face
@@ -508,8 +510,9 @@ juce::String typefaceFor (const juce::String& fontName, int languageIndex)
         if (firstRoles.count (&role) == 0)
             readRemainingFaces();
 
+        const auto plain = plainFamilies();
         for (auto* candidate : role.candidates)
-            if (plainFamilies().contains (candidate))
+            if (plain.contains (candidate))
                 return candidate;
 
         for (auto* candidate : role.candidates)
