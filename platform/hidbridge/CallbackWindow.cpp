@@ -15,13 +15,19 @@ void CallbackWindow::set (HWND w, int input, int arrival, int removal)
     removalMessage = removal;
 }
 
-void CallbackWindow::add (std::vector<Post>& posts, Event event, WPARAM wParam) const
+std::optional<Post> CallbackWindow::post (Event event, WPARAM wParam) const
 {
     if (window == nullptr)
-        return;
+        return std::nullopt;
     const int message = event == Event::input     ? inputMessage
                         : event == Event::arrival ? arrivalMessage
                                                   : removalMessage;
-    posts.push_back ({window, (UINT) message, wParam});
+    return Post{window, (UINT) message, wParam};
+}
+
+void CallbackWindow::add (std::vector<Post>& posts, Event event, WPARAM wParam) const
+{
+    if (const auto p = post (event, wParam))
+        posts.push_back (*p);
 }
 } // namespace hidbridge

@@ -2,6 +2,7 @@
 
 #include "platform/Window.h"
 
+#include <optional>
 #include <vector>
 
 namespace hidbridge
@@ -32,6 +33,8 @@ public:
     };
 
     void set (HWND window, int inputMessage, int arrivalMessage, int removalMessage);
+    // The event's message; none without a window.
+    std::optional<Post> post (Event event, WPARAM wParam = 0) const;
     void add (std::vector<Post>& posts, Event event, WPARAM wParam = 0) const;
 
 private:

@@ -496,13 +496,17 @@ void Bridge::queue (Device& d, std::vector<std::vector<unsigned char>>& reports)
 {
     if (reports.empty())
         return;
+    std::vector<Post> posts;
     {
         std::lock_guard<std::mutex> l (lock);
         for (auto& r : reports)
+        {
             d.input.push (std::move (r));
+            callback.add (posts, CallbackWindow::Event::input, (WPARAM) d.number);
+        }
     }
-    for (size_t i = 0; i < reports.size(); ++i)
-        post (CallbackWindow::Event::input, (WPARAM) d.number);
+    for (const auto& p : posts)
+        p.send();
     reports.clear();
 }
 
@@ -541,12 +545,12 @@ void Bridge::close (Device& d)
 
 void Bridge::post (CallbackWindow::Event event, WPARAM wParam)
 {
-    std::vector<Post> posts;
+    std::optional<Post> p;
     {
         std::lock_guard<std::mutex> l (lock);
-        callback.add (posts, event, wParam);
+        p = callback.post (event, wParam);
     }
-    for (const auto& p : posts)
-        p.send();
+    if (p)
+        p->send();
 }
 } // namespace hidbridge
