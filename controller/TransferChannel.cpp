@@ -1,5 +1,6 @@
 #include "controller/TransferChannel.h"
 
+#include "controller/transfer/SilenceClock.h"
 #include "device/HidCtrl.h"
 
 namespace
@@ -128,17 +129,15 @@ bool TransferChannel::writeReport (const TransferProtocol::Report& report)
 
 TransferLink::Wait TransferChannel::waitForAnswer (int timeoutMs, Answer& answer)
 {
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    SilenceClock silence (timeoutMs);
     for (;;)
     {
-        const auto left =
-            timeoutMs < 0 ? -1 : juce::jmax (0, (int) (deadline - juce::Time::getMillisecondCounterHiRes()));
-        if (!answerEvent.wait (left))
-            return quitting ? Wait::stopping : Wait::timedOut;
-
+        answerEvent.wait (silence.startWait());
+        silence.endWait();
         if (quitting)
             return Wait::stopping;
 
+        // Even when the wait ran out: what arrived meanwhile is the answer.
         const juce::ScopedLock sl (answerLock);
         if (answerUntaken)
         {
@@ -156,7 +155,10 @@ TransferLink::Wait TransferChannel::waitForAnswer (int timeoutMs, Answer& answer
             answer = {};
             return Wait::deviceGone;
         }
-        // Set for an answer that a write has dropped since: wait on.
+        if (silence.expired())
+            return Wait::timedOut;
+        // Woken for an answer that a write has dropped since, or not yet
+        // silent for long enough: wait on.
     }
 }
 

@@ -4,6 +4,8 @@
 #include "controller/updatefile/UpdateFileFormat.h"
 #include "platform/RegularFile.h"
 
+#include <chrono>
+
 namespace P = TransferProtocol;
 
 namespace
@@ -22,6 +24,7 @@ FirmwareTransfer::FirmwareTransfer (TransferLink& l, TransferObserver& o, const 
 FirmwareTransfer::Outcome FirmwareTransfer::run()
 {
     now = {};
+    acceptedBefore.reset();
     now.bytesToSend = P::bytesToSend (sections, link.controllerFirmwareVersion());
     tell (TransferEvent::Kind::begun);
 
@@ -51,16 +54,21 @@ FirmwareTransfer::Outcome FirmwareTransfer::exchange()
     // After a failure among the sections the controller is still told to
     // finish; the outcome stays failure whatever it answers then.
     now.phase = TransferEvent::Phase::sending;
+    // A controller that went is not told anything more: whatever arrives in
+    // its place (the same controller back, or another) gets no report of
+    // this update, and the outcome is failure whatever it would answer.
     const auto sectionsStep = sendSections();
     if (sectionsStep == Step::abort)
         return Outcome::aborted;
+    if (sectionsStep == Step::lost)
+        return Outcome::failure;
 
     now.phase = TransferEvent::Phase::finishing;
     const auto finishStep = finish();
     if (finishStep == Step::abort)
         return Outcome::aborted;
 
-    return sectionsStep == Step::fail || finishStep == Step::fail ? Outcome::failure : Outcome::success;
+    return sectionsStep == Step::next && finishStep == Step::next ? Outcome::success : Outcome::failure;
 }
 
 FirmwareTransfer::Step FirmwareTransfer::sendSections()
@@ -129,7 +137,7 @@ FirmwareTransfer::Step FirmwareTransfer::sendSection (int index, const std::vect
             tell (TransferEvent::Kind::skipped);
             return Step::next; // the controller skips this section
         case Reply::gone:
-            return Step::next; // as at any other wrong code
+            return Step::lost;
         case Reply::accepted:
             break;
     }
@@ -183,8 +191,9 @@ std::optional<FirmwareTransfer::Step> FirmwareTransfer::endOf (Reply reply,
         case Reply::silent:
             return Step::fail;
         case Reply::refused:
-        case Reply::gone:
             return failRefused (accepted);
+        case Reply::gone:
+            return Step::lost; // the reason is already told
         case Reply::accepted:
             break;
     }
@@ -198,14 +207,17 @@ FirmwareTransfer::Reply FirmwareTransfer::ask (const P::Report& report, int time
         noteSent (report);
 
     TransferLink::Answer answer;
-    switch (link.waitForAnswer (timeoutMs, answer))
+    switch (waitForAnswer (timeoutMs, accepted, answer))
     {
         case TransferLink::Wait::stopping:
             return Reply::stopping;
         case TransferLink::Wait::timedOut:
             fail ("no answer to " + now.reportText() + " within " + std::to_string (timeoutMs) +
                   " ms (the time limit for " +
-                  (report[0] == P::sectionData ? "a data report" : "this report") + ")");
+                  (report[0] == P::sectionData ? "a data report" : "this report") + ")" +
+                  (passedOver
+                       ? "; only a copy of an earlier answer came (" + P::codeText (passedOver->code) + ")"
+                       : std::string()));
             return Reply::silent;
         case TransferLink::Wait::deviceGone:
             fail ("the controller was unplugged while " + now.reportText() + " waited for its answer");
@@ -220,8 +232,43 @@ FirmwareTransfer::Reply FirmwareTransfer::ask (const P::Report& report, int time
     const bool isAccepted = accepted.contains (answer.code);
     if (isAccepted && showsPercent)
         now.percent = answer.value;
+    if (isAccepted)
+        acceptedBefore.set (answer.code);
     tell (TransferEvent::Kind::answered);
     return isAccepted ? Reply::accepted : Reply::refused;
+}
+
+TransferLink::Wait FirmwareTransfer::waitForAnswer (int timeoutMs, const P::AcceptedAnswers& accepted,
+                                                    TransferLink::Answer& answer)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto started = Clock::now();
+    passedOver.reset();
+    for (;;)
+    {
+        const auto spent =
+            std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - started).count();
+        const auto wait = link.waitForAnswer ((int) std::max<long long> (0, timeoutMs - spent), answer);
+        if (wait != TransferLink::Wait::answered || !isLateCopy (answer, accepted))
+            return wait;
+        passedOver = answer;
+    }
+}
+
+// A controller's answer can come twice, the copy a USB polling interval or
+// more after the first, when later reports have gone out (and the first may
+// never have been taken: input that came before a report is dropped). A
+// code that the report in hand does not accept but that an earlier report
+// of this update accepted is taken for such a copy and passed over. Only
+// then: a code that is right for this report could as well be its answer,
+// and a refusal (a skipped section) is never taken for a copy, so the same
+// refusal again is the controller's answer. A real refusal with a code that
+// an earlier report accepted is waited past: it ends in silence, a failure,
+// never in success.
+bool FirmwareTransfer::isLateCopy (const TransferLink::Answer& answer,
+                                   const P::AcceptedAnswers& accepted) const
+{
+    return !accepted.contains (answer.code) && acceptedBefore.test (answer.code);
 }
 
 void FirmwareTransfer::noteSent (const P::Report& report)

@@ -4,6 +4,7 @@
 #include "controller/transfer/TransferLink.h"
 #include "controller/updatefile/SectionRecord.h"
 
+#include <bitset>
 #include <juce_core/juce_core.h>
 #include <optional>
 
@@ -35,6 +36,7 @@ private:
     {
         next,
         fail,
+        lost, // the controller went: nothing more is sent, not even UpdateFinish
         abort
     };
 
@@ -60,9 +62,14 @@ private:
     Reply ask (const TransferProtocol::Report&, int timeoutMs, const TransferProtocol::AcceptedAnswers&,
                bool showsPercent = false);
     // The step a reply other than an accepted answer ends: a stop aborts;
-    // silence, a code the report does not accept and a controller that went
-    // fail. Nothing for an accepted answer.
+    // silence and a code the report does not accept fail; a controller that
+    // went is lost. Nothing for an accepted answer.
     std::optional<Step> endOf (Reply, const TransferProtocol::AcceptedAnswers&);
+    // Waits for the answer to the report just written, passing over late
+    // copies of earlier answers.
+    TransferLink::Wait waitForAnswer (int timeoutMs, const TransferProtocol::AcceptedAnswers&,
+                                      TransferLink::Answer&);
+    bool isLateCopy (const TransferLink::Answer&, const TransferProtocol::AcceptedAnswers&) const;
     void noteSent (const TransferProtocol::Report&);
     Step fail (const std::string& reason);
     Step failRefused (const TransferProtocol::AcceptedAnswers&);
@@ -76,8 +83,10 @@ private:
     SectionTable& sections;
     const TransferProtocol::TimeLimits limits;
     uint8_t lastReportedPercentage = 0;
-    TransferEvent now;                    // where the transfer stands
-    size_t nextPiece = 0, nextPieces = 0; // of the SectionData report about to go out
+    std::bitset<256> acceptedBefore;                // the codes that reports of this update accepted
+    std::optional<TransferLink::Answer> passedOver; // a late copy, while waiting for the current answer
+    TransferEvent now;                              // where the transfer stands
+    size_t nextPiece = 0, nextPieces = 0;           // of the SectionData report about to go out
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareTransfer)
 };

@@ -3,11 +3,16 @@
 bridge) over the emulated HID bus preloaded in hidapi's place: one whole
 update through the real bridge, report by report, with the version read
 again from the controller that came back; a controller that restarts the
-moment it has answered 0xFC, and one that sends every answer twice."""
+moment it has answered 0xFC, one that sends every answer twice, at once or
+late, one that drops off the bus and comes back, and a program paused
+while an answer is due."""
 import os
+import signal
+import subprocess
+import time
 import unittest
 
-from flashlib import BUILD, REAL_KLVUPD, SAMPLE, check_trace, flash, sim_env, temp_dir
+from flashlib import BUILD, REAL_KLVUPD, SAMPLE, Run, check_trace, flash, sim_env, temp_dir, wait_for_reports
 
 EMULATOR = os.path.join(BUILD, "tests", "libklvhidemu.so")
 
@@ -65,6 +70,57 @@ class ThroughTheRealBridge(unittest.TestCase):
             outs = [l for l in trace if l.startswith("OUT ")]
             ins = [l for l in trace if l.startswith("IN ")]
             self.assertEqual(len(ins), 2 * len(outs))
+
+    def test_a_controller_whose_every_answer_comes_again_later(self):
+        # A real controller's repeated answer comes a USB polling interval or
+        # more after the first, when the next report has gone out: a copy that
+        # the report in hand does not accept is passed over, never taken for
+        # a skipped section or a refusal.
+        with temp_dir() as tmp:
+            run = self.emulated(tmp, delay_ms=1, repeat_after_ms="1-100")
+            self.assertEqual(run.code, 0, run.err + run.out)
+            self.assertEqual(len(run.named("completed")), 1, run.out)
+            self.assertNotIn("skipped", run.out + run.err)
+            ok, why = check_trace(tmp)
+            self.assertTrue(ok, why)
+
+    def test_a_controller_that_drops_off_and_comes_back_gets_nothing_more(self):
+        # It leaves the bus as it takes report 2 (SectionStart of section 1)
+        # and is back 200 ms later under the same node, in the same state, and
+        # would answer 0xFC without checking that every section arrived.
+        with temp_dir() as tmp:
+            run = self.emulated(tmp, drop_at="2:200", lax_finish=1)
+            self.assertEqual(run.code, 1, run.err + run.out)
+            failed = run.named("failed")
+            self.assertEqual(len(failed), 1, run.out)
+            self.assertIn("unplugged while report 2 (SectionStart of section 1)", failed[0]["reason"])
+            trace = open(os.path.join(tmp, "trace")).read().split("\n")
+            gone = next(i for i, l in enumerate(trace) if l.startswith("UNPLUG "))
+            self.assertEqual([l for l in trace[gone:] if l.startswith("OUT ")], [])
+
+    def test_a_pause_of_the_program_is_not_the_controllers_silence(self):
+        # Stopped for 11 s while the answer to report 2 is due at 3 s: on
+        # resuming it takes that answer (the limit is 10 s of the controller's
+        # silence, not of the program's own pause) and the update completes.
+        with temp_dir() as tmp:
+            env = sim_env(tmp, delay_at="2:3000")
+            env["LD_PRELOAD"] = EMULATOR
+            env["KLV_EMU_DIR"] = tmp
+            p = subprocess.Popen([REAL_KLVUPD, "flash", "--yes", "--json", SAMPLE], env=env,
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            try:
+                wait_for_reports(tmp, 2)
+                p.send_signal(signal.SIGSTOP)
+                time.sleep(11)
+                p.send_signal(signal.SIGCONT)
+                out, err = p.communicate(timeout=120)
+            finally:
+                p.kill()
+            run = Run(p, out, err)
+            self.assertEqual(run.code, 0, err + out)
+            self.assertEqual(len(run.named("completed")), 1, out)
+            ok, why = check_trace(tmp)
+            self.assertTrue(ok, why)
 
     def test_it_never_loads_the_simulated_bridge(self):
         # Only libhidbridge.so beside it: without the emulated bus there is

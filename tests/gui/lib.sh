@@ -387,19 +387,17 @@ emulator_do()
 }
 
 # With a program started to leave at report 20 (KLV_SIM_UNPLUG_AFTER=20):
-# OK, Start, and the Failed screen about ten seconds after the controller
-# left, with the first 20 reports as the update file prescribes.
+# OK, Start, and the Failed screen at once after the controller left, with
+# the first 20 reports as the update file prescribes and nothing after them.
 expect_failed_after_unplug_at_20()
 {
     leave_language_screen
     click_at "$WIN" $RIGHT_BUTTON # Start
     wait_until 10 trace_has "^UNPLUG" || fail "the controller never left"
-    local unplugged=$SECONDS elapsed
-    wait_until 20 icon_visible "$WIN" || fail "no Failed screen"
-    elapsed=$((SECONDS - unplugged))
-    [ $elapsed -ge 8 ] && [ $elapsed -le 13 ] || fail "Failed after ${elapsed} s, expected about 10"
+    wait_until 3 icon_visible "$WIN" || fail "no Failed screen within 3 s of the unplug"
     python3 "$(dirname "${BASH_SOURCE[0]}")/check_trace.py" KLV-R4_UP.upd "$TRACE" 100 --failed-after 20 \
         || fail "trace differs"
+    [ "$(grep -c '^OUT ' "$TRACE")" = 20 ] || fail "reports went out after the controller left"
 }
 
 # Child shells of a test (bash -c ...) find and read windows as the test

@@ -26,8 +26,8 @@ grep -q '^BADWRITE' "$TRACE" && fail "a write that is not report id 0 and 64 byt
 [ -s "$REAL_DIR/stderr" ] && fail "the bridge complained: $(cat "$REAL_DIR/stderr")"
 quit_with $RIGHT_BUTTON
 
-# Unplugged during a section: Failed about ten seconds later, as with the
-# simulated controller.
+# Unplugged during a section: Failed at once, nothing more sent, as with
+# the simulated controller.
 start_real KLV_SIM_DELAY_MS=1 KLV_SIM_UNPLUG_AFTER=20
 expect_failed_after_unplug_at_20
 quit_with $RIGHT_BUTTON

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Unplugging: on the Ready screen it gives NotConnected with the icon and
-# Close ends the program; during the transfer it ends Failed about ten
-# seconds later.
+# Close ends the program; during the transfer it ends Failed at once, and
+# nothing more is sent.
 set -u
 source "$(dirname "$0")/lib.sh"
 

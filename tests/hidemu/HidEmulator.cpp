@@ -206,16 +206,21 @@ public:
         if (response.leave)
         {
             schedule (0, [this, d] { detachLocked (d); });
+            if (response.backAfterMs >= 0)
+                schedule (response.backAfterMs, [this, d] { comeBackLocked (d); });
             return (int) length;
         }
 
         if (!response.answer.empty())
         {
-            if (settings.delayMs == 0)
+            if (response.delayMs == 0)
                 deliver (d, response.answer, response.copies);
             else
-                schedule (settings.delayMs, [this, d, in = response.answer, copies = response.copies]
+                schedule (response.delayMs, [this, d, in = response.answer, copies = response.copies]
                           { deliver (d, in, copies); });
+            if (response.repeatAfterMs >= 0)
+                schedule (response.delayMs + response.repeatAfterMs,
+                          [this, d, in = response.answer] { deliver (d, in); });
         }
 
         if (response.restart)
@@ -490,6 +495,15 @@ private:
                    });
         traceLine ("PLUG " + d->path);
         return d->path;
+    }
+
+    // A controller that dropped off the bus comes back under its node, in
+    // the state it left in.
+    void comeBackLocked (const std::shared_ptr<Device>& gone)
+    {
+        const auto path = attachLocked (true, gone->firmware, gone->path);
+        if (const auto d = find (path.c_str()))
+            std::swap (d->controller, gone->controller);
     }
 
     void detachQuietly (const std::shared_ptr<Device>& d)

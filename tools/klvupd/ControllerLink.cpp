@@ -1,5 +1,7 @@
 #include "ControllerLink.h"
 
+#include "controller/transfer/SilenceClock.h"
+
 namespace P = TransferProtocol;
 
 ControllerLink::ControllerLink (const BridgeLibrary& b, BridgeEvents& e, SendGate& g, int deviceNumber,
@@ -39,17 +41,19 @@ bool ControllerLink::writeReport (const P::Report& report)
 
 TransferLink::Wait ControllerLink::waitForAnswer (int timeoutMs, Answer& answer)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-
+    SilenceClock silence (timeoutMs);
     for (;;)
     {
         std::unique_lock<std::mutex> l (mailbox->lock);
-        const bool woken = mailbox->changed.wait_until (
-            l, deadline, [&] { return mailbox->pendingInputs > 0 || mailbox->removed || mailbox->stopping; });
+        mailbox->changed.wait_for (
+            l, std::chrono::milliseconds (silence.startWait()),
+            [&] { return mailbox->pendingInputs > 0 || mailbox->removed || mailbox->stopping; });
+        silence.endWait();
 
         if (mailbox->stopping)
             return Wait::stopping;
 
+        // Even when the wait ran out: what arrived meanwhile is the answer.
         if (mailbox->pendingInputs > 0)
         {
             --mailbox->pendingInputs;
@@ -73,7 +77,7 @@ TransferLink::Wait ControllerLink::waitForAnswer (int timeoutMs, Answer& answer)
             return Wait::deviceGone;
         }
 
-        if (!woken)
+        if (silence.expired())
             return Wait::timedOut;
     }
 }

@@ -40,7 +40,7 @@ void FlashWorker::run()
     outcome.seconds = secondsSoFar();
 
     if (!skipped.empty())
-        outcome.note = "the controller skipped section " + skipped;
+        outcome.note = "skipped, as their SectionStart was answered otherwise than 0xF9: section " + skipped;
 
     if (result == FirmwareTransfer::Outcome::aborted)
     {

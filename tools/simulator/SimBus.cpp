@@ -324,14 +324,21 @@ int SimBus::write (int number, const unsigned char* data, int length)
     const auto response = respond (*d->controller, settings, reportCount, report);
     if (response.leave)
     {
-        schedule (0, [this, number] (std::vector<Post>& posts) { detach (number, posts); });
+        if (response.backAfterMs >= 0)
+            scheduleComeBack (number, response.backAfterMs);
+        else
+            schedule (0, [this, number] (std::vector<Post>& posts) { detach (number, posts); });
         return 1;
     }
 
     if (!response.answer.empty())
     {
         const auto& in = response.answer;
-        if (settings.delayMs == 0 && running && events.empty() && !response.restart)
+        if (response.repeatAfterMs >= 0)
+            schedule (response.delayMs + response.repeatAfterMs,
+                      [this, number, in] (std::vector<Post>& posts) { deliver (number, in, posts, 1); });
+
+        if (response.delayMs == 0 && running && events.empty() && !response.restart)
         {
             // Nothing else queued: answer from here, as fast as a device
             // can. The write still returns before the answer is handled,
@@ -348,7 +355,7 @@ int SimBus::write (int number, const unsigned char* data, int length)
             return 1;
         }
 
-        schedule (settings.delayMs, [this, number, in, copies = response.copies] (std::vector<Post>& posts)
+        schedule (response.delayMs, [this, number, in, copies = response.copies] (std::vector<Post>& posts)
                   { deliver (number, in, posts, copies); });
     }
 
@@ -376,6 +383,38 @@ void SimBus::scheduleRestart (int number, int version)
     schedule (leave, [this, number] (std::vector<Post>& posts) { detach (number, posts); });
     schedule (leave + settings.restartMs, [this, version] (std::vector<Post>& posts)
               { attach (nextNumber++, SimControl::controllerType, version, posts); });
+}
+
+// A controller that drops off the bus and comes back later, in the state it
+// left in, as a new device (the library numbers each arrival anew). Under
+// the lock.
+void SimBus::scheduleComeBack (int number, int backAfterMs)
+{
+    struct Left
+    {
+        std::unique_ptr<SimController> controller;
+        int firmware = 0;
+    };
+    auto left = std::make_shared<Left>();
+    schedule (0,
+              [this, number, left] (std::vector<Post>& posts)
+              {
+                  if (auto* d = find (number))
+                  {
+                      left->controller = std::move (d->controller);
+                      left->firmware = d->firmware;
+                      detach (number, posts);
+                  }
+              });
+    schedule (backAfterMs,
+              [this, left] (std::vector<Post>& posts)
+              {
+                  if (left->controller == nullptr)
+                      return;
+                  const int number = nextNumber++;
+                  attach (number, SimControl::controllerType, left->firmware, posts);
+                  find (number)->controller = std::move (left->controller);
+              });
 }
 
 //==============================================================================

@@ -59,6 +59,7 @@ public:
 private:
     void noteWritten (const unsigned char* report);
     void scheduleRestart (int number, int version);
+    void scheduleComeBack (int number, int backAfterMs);
     SimBus();
 
     struct Device

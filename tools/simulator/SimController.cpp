@@ -138,7 +138,7 @@ SimController::Answer SimController::updateFinish()
         return {done, 100};
 
     for (const auto& s : sections)
-        if (s.marked && !(s.complete && s.matched))
+        if (s.marked && !(s.complete && s.matched) && !laxFinish)
             return {incomplete, percentReceived()};
 
     phase = Phase::finishing;
@@ -169,13 +169,16 @@ SimResponse respond (SimController& controller, const SimSettings& settings, int
                      const std::uint8_t* report)
 {
     SimResponse response;
-    if (reportNumber == settings.unplugAfter)
+    if (reportNumber == settings.unplugAfter || reportNumber == settings.dropAt)
     {
         response.leave = true;
+        if (reportNumber == settings.dropAt)
+            response.backAfterMs = settings.dropBackMs;
         return response;
     }
 
     controller.setBusyPolls (settings.busyPolls);
+    controller.setLaxFinish (settings.laxFinish);
 
     // An injected code means the controller refused this report: it keeps
     // the state it had before (a SectionStart so refused opens no section).
@@ -195,6 +198,14 @@ SimResponse respond (SimController& controller, const SimSettings& settings, int
         response.answer[0] = answer.code;
         response.answer[1] = answer.percent;
         response.copies = settings.repeatAnswers ? 2 : 1;
+        response.delayMs = reportNumber == settings.delayAtReport ? settings.delayAtMs : settings.delayMs;
+        if (settings.repeatLowMs >= 0)
+        {
+            // Spread over the range, the same for the same report in every run.
+            const auto spread = (unsigned) (settings.repeatHighMs - settings.repeatLowMs + 1);
+            response.repeatAfterMs =
+                settings.repeatLowMs + (int) ((unsigned) reportNumber * 2654435761u % spread);
+        }
     }
 
     response.restart = answer.finished;

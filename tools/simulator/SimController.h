@@ -41,6 +41,9 @@ public:
 
     Answer handle (const std::uint8_t* report);
     void setBusyPolls (int polls);
+    // A controller that finishes without checking that every announced
+    // section arrived (this one refuses to, with 0xE3, unless lax).
+    void setLaxFinish (bool lax) { laxFinish = lax; }
 
     // The firmware version announced by UpdateStart, 0 before one.
     int announcedVersion() const { return version; }
@@ -80,6 +83,7 @@ private:
     std::vector<SectionReceived> sections = std::vector<SectionReceived> (sectionCount);
     std::vector<std::uint16_t> checksums = std::vector<std::uint16_t> (sectionCount);
     bool keepData = true;
+    bool laxFinish = false;
 };
 
 // What a simulated controller does with one output report, the faults that
@@ -88,8 +92,11 @@ private:
 struct SimResponse
 {
     bool leave = false;                // unplugged on receipt, without an answer
+    int backAfterMs = -1;              // and back this long after, with its state (-1: not)
     std::vector<unsigned char> answer; // 64 bytes; empty when it stays silent
+    int delayMs = 0;                   // from the report to its answer
     int copies = 1;                    // how often the answer is sent, one right after the other
+    int repeatAfterMs = -1;            // the answer sent once more this long after it (-1: not)
     bool restart = false;              // the new firmware is in: it leaves the bus and comes back
     int restartVersion = 0;            // with this version
 };

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace klvsim
 {
@@ -36,24 +37,25 @@ namespace
             complain (name, text);
     }
 
-    void readCodeAt (SimSettings& s)
+    // NAME=A<separator>B, each within its bounds; both kept only when both are valid.
+    void readPair (const char* name, char separator, long lowA, long highA, int& a, long lowB, long highB,
+                   int& b)
     {
-        const char* text = std::getenv ("KLV_SIM_CODE_AT");
+        const char* text = std::getenv (name);
         if (text == nullptr)
             return;
 
         const std::string value (text);
-        const auto colon = value.find (':');
-        int report = 0, code = 0;
-        if (colon == std::string::npos ||
-            !parseNumber (value.substr (0, colon).c_str(), 1, 1000000000, report) ||
-            !parseNumber (value.substr (colon + 1).c_str(), 0, 255, code))
+        const auto at = value.find (separator);
+        int first = 0, second = 0;
+        if (at == std::string::npos || !parseNumber (value.substr (0, at).c_str(), lowA, highA, first) ||
+            !parseNumber (value.substr (at + 1).c_str(), lowB, highB, second))
         {
-            complain ("KLV_SIM_CODE_AT", text);
+            complain (name, text);
             return;
         }
-        s.codeAtReport = report;
-        s.codeAtValue = code;
+        a = first;
+        b = second;
     }
 } // namespace
 
@@ -79,7 +81,19 @@ SimSettings SimSettings::fromEnvironment()
     readNumber ("KLV_SIM_SILENT_AT", 1, 1000000000, s.silentAt);
     readNumber ("KLV_SIM_PLUG_AFTER_MS", 0, maxMs, s.plugAfterMs);
     readNumber ("KLV_SIM_UNPLUG_AT_MS", 0, maxMs, s.unplugAtMs);
-    readCodeAt (s);
+    constexpr long maxReport = 1000000000;
+    readPair ("KLV_SIM_CODE_AT", ':', 1, maxReport, s.codeAtReport, 0, 255, s.codeAtValue);
+    readPair ("KLV_SIM_DELAY_AT", ':', 1, maxReport, s.delayAtReport, 0, maxMs, s.delayAtMs);
+    readPair ("KLV_SIM_DROP_AT", ':', 1, maxReport, s.dropAt, 0, maxMs, s.dropBackMs);
+    readPair ("KLV_SIM_REPEAT_AFTER_MS", '-', 0, maxMs, s.repeatLowMs, 0, maxMs, s.repeatHighMs);
+    if (s.repeatHighMs < s.repeatLowMs)
+    {
+        complain ("KLV_SIM_REPEAT_AFTER_MS", std::getenv ("KLV_SIM_REPEAT_AFTER_MS"));
+        s.repeatLowMs = s.repeatHighMs = -1;
+    }
+    int lax = 0;
+    readNumber ("KLV_SIM_LAX_FINISH", 0, 1, lax);
+    s.laxFinish = lax != 0;
 
     if (const char* trace = std::getenv ("KLV_SIM_TRACE"))
         s.traceFile = trace;

@@ -22,6 +22,13 @@ struct SimSettings
     int silentAt = 0;
     int codeAtReport = 0;
     int codeAtValue = 0;
+    int delayAtReport = 0; // the answer to this report comes delayAtMs late (not delayMs)
+    int delayAtMs = 0;
+    int repeatLowMs = -1; // every answer sent again, repeatLowMs to repeatHighMs later
+    int repeatHighMs = -1;
+    int dropAt = 0;         // leaves the bus on receiving this report, without taking it,
+    int dropBackMs = 0;     // and comes back this long after, with the state it had
+    bool laxFinish = false; // UpdateFinish does not check that every section arrived
     int plugAfterMs = -1;
     int unplugAtMs = -1;
     std::string traceFile;

@@ -29,6 +29,8 @@ public:
     int pausesBeforeQuit = -1; // -1: never quit
     int goneAt = -1;           // the report whose wait sees the controller go
     int heldBackFrom = -1;     // from this report on, the program is stopping: nothing goes out
+    int copyLag =
+        0; // from report copyLag on, each answer comes after a copy of the one copyLag reports before
 
     bool writeReport (const P::Report& r) override
     {
@@ -36,7 +38,11 @@ public:
         const int index = (int) reports.size() - 1;
         gone = index == goneAt;
         stopping = heldBackFrom >= 0 && index >= heldBackFrom;
+        copyDue = copyLag > 0 && index >= copyLag && given[(size_t) (index - copyLag)].has_value();
+        if (copyDue)
+            copy = given[(size_t) (index - copyLag)];
         pending = answerer (r, index);
+        given.push_back (pending);
         return !stopping;
     }
 
@@ -46,6 +52,12 @@ public:
             return Wait::stopping;
         if (gone)
             return Wait::deviceGone;
+        if (copyDue)
+        {
+            copyDue = false;
+            a = *copy;
+            return Wait::answered;
+        }
         if (!pending)
             return Wait::timedOut;
         a = *pending;
@@ -81,8 +93,9 @@ public:
     const TransferEvent& last() const { return events.back(); }
 
 private:
-    std::optional<Answer> pending;
-    bool gone = false, stopping = false;
+    std::optional<Answer> pending, copy;
+    std::vector<std::optional<Answer>> given; // the answer to each report, copies aside
+    bool gone = false, stopping = false, copyDue = false;
 };
 
 // A well-behaved controller: accepts everything, reports progress, finishes
@@ -590,8 +603,13 @@ TEST (FirmwareTransfer, TellsWhichReportWhichCodeAndWhichLimitEndedIt)
          "report)"},
         {2, TransferLink::Answer{0xFE, 0}, false,
          "report 3 (SectionData 1 of 2 in section 1) was answered 0xFE, not 0xF9"},
-        {3, TransferLink::Answer{0xF9, 0}, false,
-         "report 4 (SectionData 2 of 2 in section 1) was answered 0xF9, not 0xFE or 0xFB"},
+        {3, TransferLink::Answer{0xE5, 7}, false,
+         "report 4 (SectionData 2 of 2 in section 1) was answered 0xE5, not 0xFE or 0xFB"},
+        // A code that an earlier report accepted is waited past as a late
+        // copy of that answer: the wait ends in silence.
+        {3, TransferLink::Answer{0xF9, 7}, false,
+         "no answer to report 4 (SectionData 2 of 2 in section 1) within 180000 ms (the time limit for a "
+         "data report); only a copy of an earlier answer came (0xF9)"},
         {2, std::nullopt, false,
          "no answer to report 3 (SectionData 1 of 2 in section 1) within 180000 ms (the time limit for a "
          "data report)"},
@@ -742,4 +760,119 @@ TEST (FirmwareTransfer, AReportHeldBackWhenTheProgramStopsIsNotToldAsSent)
     EXPECT_EQ (end.bytesSent, 62);
     EXPECT_EQ (end.reportText(), "report 3 (SectionData 1 of 3 in section 1)");
     EXPECT_TRUE (end.reason.empty());
+}
+
+TEST (FirmwareTransfer, AControllerThatWentIsToldNothingMore)
+{
+    // Two sections of two data reports: report 1 UpdateStart, 2 SectionStart
+    // of section 1, 3 and 4 its data, 5 SectionStart of section 2, 6 and 7
+    // its data, then UpdateFinish. Whatever answers after the controller went
+    // (the same one back under its node, or another) gets no report, and the
+    // update fails even if it would say it is done.
+    struct Case
+    {
+        int index; // the report whose wait sees the controller go
+        const char* reason;
+    };
+    const Case cases[] = {
+        {0, "the controller was unplugged while report 1 (UpdateStart) waited for its answer"},
+        {1, "the controller was unplugged while report 2 (SectionStart of section 1) waited for its answer"},
+        {4, "the controller was unplugged while report 5 (SectionStart of section 2) waited for its answer"},
+        {5, "the controller was unplugged while report 6 (SectionData 1 of 2 in section 2) waited for its "
+            "answer"},
+        {7, "the controller was unplugged while report 8 (UpdateFinish) waited for its answer"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.reason);
+        Fixture f;
+        f.recipe.sections[0] = {bytesOf (63, 1), 'Y'};
+        f.recipe.sections[1] = {bytesOf (63, 2), 'Y'};
+        f.write();
+
+        ScriptedLink link;
+        link.goneAt = c.index;
+        EXPECT_EQ (f.run (link), FirmwareTransfer::Outcome::failure);
+        EXPECT_EQ (link.reports.size(), (size_t) c.index + 1);
+        EXPECT_EQ (link.last().reason, c.reason);
+    }
+}
+
+TEST (FirmwareTransfer, ALateCopyOfAnEarlierAnswerIsPassedOver)
+{
+    Fixture f;
+    f.recipe.sections[0] = {bytesOf (130, 1), 'Y'};
+    f.recipe.sections[2] = {bytesOf (62, 3), 'Y'};
+    f.write();
+
+    ScriptedLink plain;
+    ASSERT_EQ (f.run (plain), FirmwareTransfer::Outcome::success);
+
+    // Every answer comes after a copy of the answer to the report one or
+    // three before: the copies the report in hand does not accept (0xF8 to
+    // SectionStart or a data report, 0xFE to the next SectionStart, 0xF9 to
+    // a section's last data report) are passed over, and every report goes
+    // out as without them. (A copy of a busy answer is taken for the next
+    // poll's: a poll more.)
+    const auto withoutPolls = [] (std::vector<P::Report> reports)
+    {
+        while (!reports.empty() && reports.back()[0] == P::updateFinish)
+            reports.pop_back();
+        return reports;
+    };
+    for (const int lag : {1, 3})
+    {
+        SCOPED_TRACE (lag);
+        ScriptedLink copying;
+        copying.copyLag = lag;
+        EXPECT_EQ (f.run (copying), FirmwareTransfer::Outcome::success);
+        EXPECT_EQ (withoutPolls (copying.reports), withoutPolls (plain.reports));
+        EXPECT_EQ (copying.reports.back()[0], P::updateFinish);
+        for (const auto& e : copying.events)
+            EXPECT_NE (e.kind, TransferEvent::Kind::skipped);
+    }
+}
+
+TEST (FirmwareTransfer, ACopyIsNeverTakenForARefusalOrForAnAnswer)
+{
+    // Section 1's SectionStart gets only a copy of UpdateStart's answer:
+    // silence, said as such.
+    {
+        Fixture f;
+        f.recipe.sections[0] = {bytesOf (62, 1), 'Y'};
+        f.write();
+        ScriptedLink link;
+        link.copyLag = 1;
+        auto lengths = f.lengths();
+        link.answerer = [&] (const P::Report& r, int index) -> std::optional<TransferLink::Answer>
+        { return index == 1 ? std::nullopt : goodController (r, lengths); };
+        EXPECT_EQ (f.run (link), FirmwareTransfer::Outcome::failure);
+        EXPECT_EQ (link.last().reason,
+                   "no answer to report 2 (SectionStart of section 1) within 10000 ms (the "
+                   "time limit for this report); only a copy of an earlier answer came (0xF8)");
+    }
+    // Two sections the controller declines with the same code: the second
+    // refusal equals the first but is the controller's answer (only a copy
+    // of an accepted answer is passed over), so both are skipped.
+    {
+        Fixture f;
+        f.recipe.sections[0] = {bytesOf (62, 1), 'Y'};
+        f.recipe.sections[1] = {bytesOf (62, 2), 'Y'};
+        f.write();
+        ScriptedLink link;
+        auto lengths = f.lengths();
+        link.answerer = [&] (const P::Report& r, int) -> std::optional<TransferLink::Answer>
+        {
+            if (r[0] == P::sectionStart)
+                return TransferLink::Answer{0xE2, 0};
+            return goodController (r, lengths);
+        };
+        EXPECT_EQ (f.run (link), FirmwareTransfer::Outcome::success);
+        int skipped = 0;
+        for (const auto& e : link.events)
+            skipped += e.kind == TransferEvent::Kind::skipped;
+        EXPECT_EQ (skipped, 2);
+        EXPECT_EQ (link.commands(), (std::vector<uint8_t>{P::updateStart, P::sectionStart, P::sectionStart,
+                                                          P::updateFinish, P::updateFinish}));
+    }
 }
