@@ -191,13 +191,14 @@ TEST_F (FaultCampaign, SampledReportsOfALargeTransfer)
             runWithFault (fault, at);
 }
 
-TEST_F (UpdateRun, UnplugDuringDataEndsFailedAfterTheFinishTimeLimit)
+TEST_F (UpdateRun, UnplugDuringDataEndsFailedWithNothingMoreSent)
 {
     writeFile (defaultFile());
     SimControl::setUnplugAfter (5);
     create();
     startAndFinish();
     EXPECT_EQ (controller->getState(), UpdateState::Failed);
+    EXPECT_EQ (SimControl::outputReportCount(), 5);
     EXPECT_EQ (screenText(), squeezed ("An error has occurred. It was not possible to update the program."));
     EXPECT_EQ (controller->getCancelButton().getButtonText(), "OK");
 }
