@@ -176,6 +176,8 @@ void JsonView::finished (const FlashWorker& w)
         o->setProperty ("versionAfter", r.versionAfter);
     if (!r.note.empty())
         o->setProperty ("note", juce::String (r.note));
+    if (!r.advice.empty())
+        o->setProperty ("advice", juce::String (r.advice));
     o->setProperty ("reports", w.progress().reportsSent.load());
     o->setProperty ("bytes", (juce::int64) w.progress().bytesSent.load());
     o->setProperty ("seconds", juce::roundToInt (r.seconds * 1000.0) / 1000.0);
@@ -197,7 +199,8 @@ void JsonView::interrupted (const Workers& workers)
         // For the person watching the script: what to do now.
         if (w->progress().started)
             err.write (CommandLine::format (
-                "klvupd flash: controller %d was left mid-update (%s): run the update again.\n",
+                "klvupd flash: controller %d was left mid-update (%s): unplug it, plug it in again and "
+                "run the update again.\n",
                 w->setup().index, w->progress().position().c_str()));
     }
 }
