@@ -14,6 +14,7 @@
 #include "platform/Fonts.h"
 #include "resources/AccessHints.h"
 #include "resources/ImageLoader.h"
+#include "resources/RefusedStartHint.h"
 #include "resources/TxtLoader.h"
 
 namespace
@@ -164,9 +165,8 @@ void MainComponent::addTextBlocks()
         auto text = lines.joinIntoString ("\n");
         if (block.heading)
             text << "\n\n";
-        if (screen == ScreenLayout::Screen::notConnected)
-            if (const auto hint = accessHint(); hint.isNotEmpty())
-                text << "\n\n" << hint;
+        if (const auto hint = hintFor (screen); hint.isNotEmpty())
+            text << "\n\n" << hint;
 
         const auto area = ScreenLayout::blockArea (block.area, getWidth(), getHeight(), bodyTop);
         const juce::Font font (typeface, ScreenLayout::textHeight * platform::heightScaleFor (typeface),
@@ -294,9 +294,14 @@ void MainComponent::checkControllerAccess()
     buildScreen();
 }
 
-juce::String MainComponent::accessHint() const
+juce::String MainComponent::hintFor (ScreenLayout::Screen screen) const
 {
     const int language = TxtLoader::getInstance()->getCurrentLanguage();
+    if (screen == ScreenLayout::Screen::failed)
+        return startRefused ? refusedStartHintText (language) : juce::String();
+    if (screen != ScreenLayout::Screen::notConnected)
+        return {};
+
     switch (access)
     {
         case ControllerAccess::denied:

@@ -93,7 +93,8 @@ private:
     void languageChosen();
     void stopWorker();
     void checkControllerAccess();
-    juce::String accessHint() const;
+    // The line a screen adds below its text: why and what to do; often empty.
+    juce::String hintFor (ScreenLayout::Screen) const;
 
     const Settings settings;
 
@@ -113,6 +114,9 @@ private:
 
     ControllerAccess access = ControllerAccess::unknown;
     std::unique_ptr<PeriodicCheck> accessCheck;
+    // The controller refused the start of the update: set by the worker
+    // before it asks for the Failed screen.
+    std::atomic<bool> startRefused{false};
 
     int fileVersion = -1;
     int modelIndex = 0;

@@ -68,15 +68,30 @@ void MainComponent::run()
 {
     channel->requestState (UpdateState::Updating);
 
+    // The channel follows the transfer; the Failed screen needs to know
+    // only whether the controller refused its start.
+    struct EndSeen : TransferObserver
+    {
+        explicit EndSeen (TransferObserver& o) : next (o) {}
+        void transferEvent (const TransferEvent& e) override
+        {
+            refusedStart = refusedStart || e.refusedStart();
+            next.transferEvent (e);
+        }
+        TransferObserver& next;
+        bool refusedStart = false;
+    } seen (*channel);
+
     // Answers reach the worker only once Updating is on screen, so nothing is
     // sent before the message thread has applied it.
     auto outcome = FirmwareTransfer::Outcome::aborted;
     if (channel->waitForRequestApplied())
     {
-        FirmwareTransfer transfer (*channel, *channel, updateFileIn (settings.updateFolder), fileVersion,
+        FirmwareTransfer transfer (*channel, seen, updateFileIn (settings.updateFolder), fileVersion,
                                    totalDataSize, sectionTable, settings.timeLimits);
         outcome = transfer.run();
     }
+    startRefused = seen.refusedStart;
 
     channel->requestState (outcome == FirmwareTransfer::Outcome::success ? UpdateState::Complete
                                                                          : UpdateState::Failed);

@@ -20,3 +20,10 @@ std::string TransferEvent::reportText() const
             return n;
     }
 }
+
+bool TransferEvent::refusedStart() const
+{
+    // Silence and a removal leave no code: only an answer has one.
+    return kind == Kind::ended && outcome == TransferOutcome::failure && phase == Phase::announcing &&
+           command == TransferProtocol::updateStart && code != 0;
+}

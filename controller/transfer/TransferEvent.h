@@ -60,6 +60,11 @@ struct TransferEvent
 
     // "report 5 (SectionData 3 of 1255 in section 1)": the last report sent.
     std::string reportText() const;
+
+    // The transfer ended because the controller answered UpdateStart with a
+    // code other than 0xF8. A controller left in the middle of an earlier
+    // update may refuse a new one until it is unplugged.
+    bool refusedStart() const;
 };
 
 // Whoever follows a transfer. Called on the transfer's thread, in order.

@@ -185,7 +185,7 @@ class Interrupts(unittest.TestCase):
                 self.assertEqual(sum(e["reports"] for e in interrupted), sent)
                 self.assertTrue(all(e["midUpdate"] for e in interrupted))
                 self.assertIn("controller 1 was left mid-update", run.err)
-                self.assertIn("run the update again", run.err)
+                self.assertIn("unplug it, plug it in again and run the update again", run.err)
                 warned = "stopping now would leave controllers 1 and 2 mid-update" in run.err
                 self.assertEqual(warned, signals[0] == signal.SIGINT, run.err)
 
@@ -197,9 +197,9 @@ class Interrupts(unittest.TestCase):
                       "to stop anyway; otherwise the update goes on.\n", run.out)
         self.assertIn("Interrupted: nothing more was sent to the controllers.", run.out)
         self.assertRegex(run.out, r"\nController 1 was left mid-update \(last sent: report \d+ \(SectionData "
-                                  r"\d+ of \d+ in section \d\)\)\.\nIts firmware is incomplete: keep it "
-                                  r"plugged in and run the update again \(klvupd flash with the same file\); "
-                                  r"it starts from the beginning\.\n")
+                                  r"\d+ of \d+ in section \d\)\)\.\nIts firmware is incomplete: unplug it, "
+                                  r"plug it in again and run the update again \(klvupd flash with the same "
+                                  r"file\)\.\n")
         self.assertRegex(run.out, r"\n\* the bridge tells one firmware version for all KLV-R4s, the first one's: "
                                   r"[^\n]*cannot tell\.\n$")
         self.assertRegex(run.out, r"\n2\s+1\.00\*?\s+-\s+\S+ s\s+interrupted")

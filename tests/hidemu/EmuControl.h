@@ -28,6 +28,16 @@ namespace klvemu
 //   KLV_EMU_DIR=FOLDER     where the nodes are made (default: a new temporary folder)
 //   KLV_EMU_DENIED=1       the controllers' nodes refuse to open (permission denied)
 //   KLV_EMU_READ_DELAY_MS=T every read that gives a report takes T ms (a slow host)
+//   KLV_EMU_KEEP_STATE=1   a controller keeps an update under way from one run
+//                          to the next while it stays plugged in (with
+//                          KLV_EMU_DIR): it refuses a new UpdateStart until it
+//                          is unplugged; one not attached at start was
+//                          unplugged in between
+//   KLV_EMU_PRODUCT=TEXT   the other HID devices' product string (default: USB Keyboard)
+//   KLV_EMU_MANUFACTURER=TEXT, KLV_EMU_SERIAL=TEXT  every device's manufacturer
+//                          string and serial number (default: Test, empty); a
+//                          byte that is not UTF-8 comes as the lone surrogate
+//                          U+DC00 + byte
 //   KLV_EMU_CONTROL=FILE   commands, one per line, read every 50 ms and then
 //                          removed: unplug, plug, reset (gone and back under
 //                          the same path within 100 ms), interrupt (the next

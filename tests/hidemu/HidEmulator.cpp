@@ -46,7 +46,7 @@ using Clock = std::chrono::steady_clock;
 struct Device
 {
     std::string path;
-    std::wstring product;
+    std::wstring product, manufacturer, serial;
     unsigned short productId = 0;
     int firmware = 0;
     bool present = true;
@@ -78,6 +78,45 @@ namespace
     {
         const char* text = std::getenv (name);
         return text != nullptr && *text != 0 ? std::atoi (text) : fallback;
+    }
+
+    // A device string from the environment, as hidapi hands it over: UTF-8
+    // read into wide characters, and each byte that is not UTF-8 as the lone
+    // surrogate U+DC00 + byte (a device's UTF-16 string may hold one).
+    std::wstring envText (const char* name, const wchar_t* fallback)
+    {
+        const char* text = std::getenv (name);
+        if (text == nullptr)
+            return fallback;
+
+        std::wstring wide;
+        for (const auto* p = reinterpret_cast<const unsigned char*> (text); *p != 0;)
+        {
+            const int length = *p < 0x80           ? 1
+                               : (*p >> 5) == 0x6  ? 2
+                               : (*p >> 4) == 0xE  ? 3
+                               : (*p >> 3) == 0x1E ? 4
+                                                   : 0;
+            unsigned long c = length == 1   ? *p
+                              : length == 2 ? (*p & 0x1Fu)
+                              : length == 3 ? (*p & 0x0Fu)
+                                            : (*p & 0x07u);
+            bool whole = length > 0;
+            for (int k = 1; whole && k < length; ++k)
+            {
+                whole = (p[k] >> 6) == 0x2;
+                c = (c << 6) | (p[k] & 0x3Fu);
+            }
+            if (!whole)
+                wide += (wchar_t) (0xDC00 + *p);
+            else if (sizeof (wchar_t) == 2 && c > 0xFFFF) // UTF-16, as on Windows
+                wide += {(wchar_t) (0xD800 + ((c - 0x10000) >> 10)),
+                         (wchar_t) (0xDC00 + ((c - 0x10000) & 0x3FF))};
+            else
+                wide += (wchar_t) c;
+            p += whole ? length : 1;
+        }
+        return wide;
     }
 
     // Counts a handle's users while a call runs: two at once is a fault of
@@ -133,9 +172,9 @@ public:
             info->path = strdup (d->path.c_str());
             info->vendor_id = vendorId;
             info->product_id = d->productId;
-            info->serial_number = wcsdup (L"");
+            info->serial_number = wcsdup (d->serial.c_str());
             info->release_number = bcd (d->firmware);
-            info->manufacturer_string = wcsdup (L"Test");
+            info->manufacturer_string = wcsdup (d->manufacturer.c_str());
             info->product_string = wcsdup (d->product.c_str());
             info->usage_page = 0xFF00;
             info->usage = 1;
@@ -203,6 +242,8 @@ public:
             return (int) length; // another device: it takes the report and says nothing
 
         const auto response = klvsim::respond (*d->controller, settings, reportCount, report);
+        if (keepUpdates)
+            keepUpdateOf (*d, report, response);
         if (response.leave)
         {
             schedule (0, [this, d] { detachLocked (d); });
@@ -281,6 +322,59 @@ public:
             std::this_thread::sleep_for (delay);
         }
         return (int) n;
+    }
+
+    //==========================================================================
+    // KLV_EMU_KEEP_STATE: a controller that stays plugged in keeps an update
+    // under way from one run of the program to the next, as one that is
+    // powered by the bus keeps it while the computer is on. The accepted
+    // UpdateStart of each controller mid-update is kept in a file in the
+    // folder, given again to the controller attached at start at the same
+    // node, and forgotten when it completes or is unplugged; a controller
+    // not attached at start was unplugged in between.
+    std::string keptUpdatesFile() const { return folder + "/kept-updates"; }
+
+    void keepUpdateOf (const Device& d, const unsigned char* report, const klvsim::SimResponse& response)
+    {
+        const bool accepted = report[0] == 0xF0 && !response.answer.empty() &&
+                              response.answer[0] == SimController::startAccepted;
+        if (accepted)
+            keptUpdates[d.path] = hex (report, SimController::reportSize);
+        else if (response.restart)
+            keptUpdates.erase (d.path);
+        if (accepted || response.restart)
+            writeKeptUpdates();
+    }
+
+    void writeKeptUpdates() const
+    {
+        std::ofstream out (keptUpdatesFile(), std::ios::trunc);
+        for (const auto& [path, report] : keptUpdates)
+            out << report << ' ' << path << '\n';
+    }
+
+    void resumeKeptUpdates()
+    {
+        std::map<std::string, std::string> kept;
+        std::ifstream in (keptUpdatesFile());
+        for (std::string report, path; keepUpdates && in >> report && std::getline (in >> std::ws, path);)
+            kept[path] = report;
+        keptUpdates.clear();
+
+        for (const auto& d : devices)
+        {
+            const auto k = kept.find (d->path);
+            if (d->controller == nullptr || k == kept.end() ||
+                k->second.size() != 2 * SimController::reportSize)
+                continue;
+            unsigned char report[SimController::reportSize];
+            for (size_t i = 0; i < sizeof (report); ++i)
+                report[i] = (unsigned char) std::stoi (k->second.substr (2 * i, 2), nullptr, 16);
+            d->controller->handle (report);
+            keptUpdates[d->path] = k->second;
+        }
+        if (keepUpdates)
+            writeKeptUpdates();
     }
 
     //==========================================================================
@@ -434,6 +528,10 @@ private:
         readDelayMs = envInt ("KLV_EMU_READ_DELAY_MS", 0);
         concurrent = 0;
         denied = envInt ("KLV_EMU_DENIED", 0) != 0;
+        keepUpdates = envInt ("KLV_EMU_KEEP_STATE", 0) != 0;
+        foreignProduct = envText ("KLV_EMU_PRODUCT", L"USB Keyboard");
+        manufacturer = envText ("KLV_EMU_MANUFACTURER", L"Test");
+        serial = envText ("KLV_EMU_SERIAL", L"");
 
         if (traceFile != nullptr)
             std::fclose (traceFile);
@@ -444,6 +542,7 @@ private:
         if (settings.connected)
             for (int i = 0; i < settings.controllers; ++i)
                 attachLocked (true, settings.firmwareVersion, {});
+        resumeKeptUpdates();
 
         const bool anyController = settings.connected && settings.controllers > 0;
         if (settings.plugAfterMs >= 0 && !anyController)
@@ -474,7 +573,9 @@ private:
     {
         auto d = std::make_shared<Device>();
         d->path = wanted.empty() || find (wanted.c_str()) != nullptr ? freePath() : wanted;
-        d->product = controller ? L"KLV-R4" : L"USB Keyboard";
+        d->product = controller ? L"KLV-R4" : foreignProduct;
+        d->manufacturer = manufacturer;
+        d->serial = serial;
         d->productId = controller ? 0x0001 : 0x0002;
         d->firmware = firmware;
         d->denied = controller && denied;
@@ -517,6 +618,8 @@ private:
     {
         if (!d->present)
             return;
+        if (keptUpdates.erase (d->path) != 0)
+            writeKeptUpdates(); // unplugged, it has lost the update
         detachQuietly (d);
         devices.erase (std::remove (devices.begin(), devices.end(), d), devices.end());
         traceLine ("UNPLUG " + d->path);
@@ -617,6 +720,9 @@ private:
     SimSettings settings;
     std::string folder, controlFile;
     bool denied = false;
+    std::wstring foreignProduct, manufacturer, serial; // the devices' strings
+    bool keepUpdates = false;
+    std::map<std::string, std::string> keptUpdates;   // the UpdateStart report kept, by node
     std::vector<std::shared_ptr<Device>> devices;     // attached, in node order
     std::vector<std::shared_ptr<Device>> everyDevice; // for counting handles
     std::map<std::string, int> openCount;

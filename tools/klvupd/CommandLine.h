@@ -30,11 +30,33 @@ std::string format (const char* pattern, Args... args)
     return std::string (text.data(), (size_t) size);
 }
 
-// text as a terminal may safely show it: control characters (C0, DEL, C1) and
-// bytes that are not UTF-8 become escapes such as \n, \e or \x9b, and a
-// backslash becomes \\, so a file name can never move the cursor or retitle
-// the window.
+// The character of the UTF-8 sequence at text[at] and its length in bytes;
+// the length is 0 where the bytes there are not UTF-8 (a stray or cut
+// sequence, an overlong form, a surrogate half, a value past U+10FFFF).
+struct Character
+{
+    char32_t value = 0;
+    size_t length = 0;
+};
+Character characterAt (const std::string& text, size_t at);
+
+// text as a terminal may safely show it, whoever chose it (a file name, a
+// device's product string or path): control characters (C0, DEL, C1) and
+// bytes that are not UTF-8 become escapes such as \n, \e, \x9b or \xff,
+// the invisible characters that reorder or hide text (bidirectional
+// overrides and isolates, zero-width characters) escapes such as \u202e, and
+// a backslash becomes \\. Nothing in it can move the cursor, retitle the
+// window, colour the text or make it read other than it is.
 std::string printable (const std::string& text);
+
+// text made printable, then cut to width terminal columns (wide East Asian
+// characters take two) with an ellipsis where it was cut, and padded with
+// spaces to width: one cell of a table.
+std::string column (const std::string& text, int width);
+
+// text for JSON: the same characters, with U+FFFD for each byte that is not
+// UTF-8 (which JSON cannot carry).
+juce::String unicode (const std::string& text);
 
 // The first line of a usage error: "klvupd COMMAND: why (see klvupd COMMAND --help)".
 inline int usageError (const std::string& command, const std::string& why)

@@ -12,6 +12,7 @@
 namespace
 {
 constexpr int controllerType = BridgeLibrary::controllerType;
+constexpr int productColumns = 24;
 
 void printListed (const BridgeLibrary& bridge)
 {
@@ -20,8 +21,8 @@ void printListed (const BridgeLibrary& bridge)
     if (count == 0)
         std::printf ("No HID device found.\n");
     else
-        std::printf ("%-4s %-5s %-24s %-8s %-9s %s\n", "NO", "TYPE", "PRODUCT", "RELEASE", "FIRMWARE",
-                     "STATE");
+        std::printf ("%-4s %-5s %-*s %-8s %-9s %s\n", "NO", "TYPE", productColumns, "PRODUCT", "RELEASE",
+                     "FIRMWARE", "STATE");
 
     // NO: the controller's number for klvupd flash --device, counted from 1
     // in the order flash lists them.
@@ -36,8 +37,11 @@ void printListed (const BridgeLibrary& bridge)
                             : d.usable  ? "ready"
                                         : std::string ("cannot be used: ") + d.problem;
         usable += controller && d.usable ? 1 : 0;
-        std::printf ("%-4s %-5d %-24s 0x%04x   %-9s %s\n", number.c_str(), d.type, d.product, d.releaseNumber,
-                     version.c_str(), state.c_str());
+        // The product string and the path are the device's words: escaped,
+        // and the product cut to its column.
+        std::printf ("%-4s %-5d %s 0x%04x   %-9s %s\n", number.c_str(), d.type,
+                     CommandLine::column (d.product, productColumns).c_str(), d.releaseNumber,
+                     version.c_str(), CommandLine::printable (state).c_str());
         std::printf ("     %s\n", CommandLine::printable (d.path).c_str());
     }
 
@@ -103,7 +107,7 @@ int run (juce::ArgumentList arguments)
         return CommandLine::exitError;
     }
 
-    std::printf ("Device bridge: %s\n", path.c_str());
+    std::printf ("Device bridge: %s\n", CommandLine::printable (path).c_str());
     bridge.initialise (nullptr);
     bridge.setCallback (nullptr, 0, 0, 0);
     bridge.start();

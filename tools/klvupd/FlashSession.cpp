@@ -53,12 +53,14 @@ int FlashSession::fail (int status, const std::string& text)
 {
     // After what standard output already says, as on a terminal that shows both.
     out.drain ([this] { return interrupted.load(); });
-    err.write ("klvupd flash: " + text + "\n");
+    // The text may name a device's path or what was typed: escaped for the
+    // terminal, exact in the JSON.
+    err.write ("klvupd flash: " + CommandLine::printable (text) + "\n");
     if (options.json)
     {
         juce::DynamicObject::Ptr o = new juce::DynamicObject();
         o->setProperty ("event", "error");
-        o->setProperty ("reason", juce::String (text));
+        o->setProperty ("reason", CommandLine::unicode (text));
         o->setProperty ("exitStatus", status);
         out.write (JsonView::line (o) + "\n");
     }
@@ -238,8 +240,7 @@ int FlashSession::choose (int count, std::vector<int>& chosen)
         return fail (CommandLine::exitError, "no answer: nothing was sent");
     int n = 0;
     if (!CommandLine::parseNumber (answer, n) || n < 1 || n > count)
-        return fail (CommandLine::exitError,
-                     "'" + CommandLine::printable (answer) + "' is not a controller of the list");
+        return fail (CommandLine::exitError, "'" + answer + "' is not a controller of the list");
     chosen = {n};
     return CommandLine::exitOk;
 }

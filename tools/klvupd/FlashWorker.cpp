@@ -6,6 +6,11 @@ double now()
 {
     return juce::Time::getMillisecondCounterHiRes() / 1000.0;
 }
+
+// Whatever a controller does with an update that was interrupted, unplugging
+// it ends that update.
+const char* const refusedStartAdvice = "the controller may still be in an earlier update that did not end: "
+                                       "unplug it, plug it in again and run the update again";
 } // namespace
 
 FlashWorker::FlashWorker (const Setup& s, const BridgeLibrary& b, BridgeEvents& e, SendGate& gate,
@@ -53,6 +58,8 @@ void FlashWorker::run()
     {
         outcome.outcome = Outcome::failed;
         outcome.reason = failure;
+        if (startRefused)
+            outcome.advice = refusedStartAdvice;
         return;
     }
 
@@ -77,7 +84,10 @@ void FlashWorker::transferEvent (const TransferEvent& e)
         skipped += (skipped.empty() ? "" : ", ") + std::to_string (e.section) + " (answered " +
                    TransferProtocol::codeText (e.code) + ")";
     else if (e.kind == TransferEvent::Kind::ended)
+    {
         failure = e.reason;
+        startRefused = e.refusedStart();
+    }
 }
 
 void FlashWorker::readVersionAfterRestart()

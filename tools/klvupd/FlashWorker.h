@@ -40,6 +40,7 @@ public:
         Outcome outcome = Outcome::failed;
         std::string reason;    // why it failed; empty when it completed
         std::string note;      // e.g. sections the controller skipped
+        std::string advice;    // what the user can do about a failure; often empty
         int versionAfter = -1; // -1 when not read again
         bool versionAfterExact = true;
         double seconds = 0.0; // UpdateStart to the transfer's end
@@ -84,6 +85,7 @@ private:
     ControllerLink link;
     FlashProgress told;
     std::string skipped, failure; // as the transfer told them
+    bool startRefused = false;
     const int64_t total;
     std::atomic<double> startedAt{0.0};
     std::atomic<bool> restarting{false}, writing{false};

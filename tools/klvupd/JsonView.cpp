@@ -5,6 +5,38 @@
 #include <charconv>
 #include <cstdio>
 
+namespace
+{
+// A JSON string of ASCII only: every other character as \u escapes (a
+// surrogate pair past U+FFFF), so that the exact text reaches the script
+// and nothing in it reaches a terminal that shows the stream. (JUCE's own
+// writer gives \a for BEL, which JSON does not have.)
+std::string jsonString (const juce::String& text)
+{
+    std::string out = "\"";
+    for (auto t = text.getCharPointer(); !t.isEmpty();)
+    {
+        const auto c = (uint32_t) t.getAndAdvance();
+        if (c == '"' || c == '\\')
+            out += {'\\', (char) c};
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c >= 0x20 && c < 0x7F)
+            out += (char) c;
+        else if (c < 0x10000)
+            out += CommandLine::format ("\\u%04x", (unsigned) c);
+        else
+            out += CommandLine::format ("\\u%04x\\u%04x", (unsigned) (0xD800 + ((c - 0x10000) >> 10)),
+                                        (unsigned) (0xDC00 + ((c - 0x10000) & 0x3FF)));
+    }
+    return out + "\"";
+}
+} // namespace
+
 JsonView::JsonView (OutputChannel& o, OutputChannel& e) : out (o), err (e) {}
 
 juce::DynamicObject::Ptr JsonView::event (const char* name, const FlashWorker* worker)
@@ -24,8 +56,12 @@ std::string JsonView::line (const juce::DynamicObject::Ptr& o)
     std::string text = "{";
     for (const auto& p : o->getProperties())
     {
-        text += (text.size() > 1 ? ", " : "") + juce::JSON::toString (p.name.toString()).toStdString() + ": ";
-        if (p.value.isDouble())
+        text += (text.size() > 1 ? ", " : "") + jsonString (p.name.toString()) + ": ";
+        if (p.value.isString())
+        {
+            text += jsonString (p.value.toString());
+        }
+        else if (p.value.isDouble())
         {
             // The shortest text that reads back as the same double.
             char number[32];
@@ -57,7 +93,7 @@ void JsonView::found (const std::vector<BridgeLibrary::Controller>& controllers,
         o->setProperty ("versionExact", c.versionExact);
         o->setProperty ("fileVersion", fileVersion);
         if (!c.path.empty())
-            o->setProperty ("path", juce::String (c.path));
+            o->setProperty ("path", CommandLine::unicode (c.path));
         print (o);
     }
 }
@@ -140,6 +176,8 @@ void JsonView::finished (const FlashWorker& w)
         o->setProperty ("versionAfter", r.versionAfter);
     if (!r.note.empty())
         o->setProperty ("note", juce::String (r.note));
+    if (!r.advice.empty())
+        o->setProperty ("advice", juce::String (r.advice));
     o->setProperty ("reports", w.progress().reportsSent.load());
     o->setProperty ("bytes", (juce::int64) w.progress().bytesSent.load());
     o->setProperty ("seconds", juce::roundToInt (r.seconds * 1000.0) / 1000.0);
@@ -161,7 +199,8 @@ void JsonView::interrupted (const Workers& workers)
         // For the person watching the script: what to do now.
         if (w->progress().started)
             err.write (CommandLine::format (
-                "klvupd flash: controller %d was left mid-update (%s): run the update again.\n",
+                "klvupd flash: controller %d was left mid-update (%s): unplug it, plug it in again and "
+                "run the update again.\n",
                 w->setup().index, w->progress().position().c_str()));
     }
 }

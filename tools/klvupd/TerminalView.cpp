@@ -207,8 +207,8 @@ void TerminalView::interrupted (const Workers& workers)
         if (w->result().outcome != FlashWorker::Outcome::interrupted || !w->progress().started)
             continue;
         text += format ("Controller %d was left mid-update (%s).\n"
-                        "Its firmware is incomplete: keep it plugged in and run the update again "
-                        "(klvupd flash with the same file); it starts from the beginning.\n",
+                        "Its firmware is incomplete: unplug it, plug it in again and run the update "
+                        "again (klvupd flash with the same file).\n",
                         w->setup().index, w->progress().position().c_str());
     }
     say (text);
@@ -230,6 +230,8 @@ void TerminalView::summary (const Workers& workers)
                         outcomeText (r).c_str());
         if (!r.note.empty())
             text += format ("%-10s  note: %s\n", "", r.note.c_str());
+        if (!r.advice.empty())
+            text += format ("%-10s  what to do: %s\n", "", r.advice.c_str());
         someInexact = someInexact || !c.versionExact || !r.versionAfterExact;
     }
     if (someInexact)

@@ -20,6 +20,7 @@ struct Shot
     UpdateState state;
     bool validFile;
     ControllerAccess access = ControllerAccess::unknown; // a controller attached but not usable
+    bool refusedStart = false; // Failed because the controller refused the update's start
 };
 
 const Shot shots[] = {
@@ -32,6 +33,7 @@ const Shot shots[] = {
     {"7-file-error", UpdateState::NotConnected, false},
     {"8-no-access", UpdateState::NotConnected, true, ControllerAccess::denied},
     {"9-in-use", UpdateState::NotConnected, true, ControllerAccess::inUse},
+    {"10-refused-start", UpdateState::Failed, true, ControllerAccess::unknown, true},
 };
 
 const char* const languageCodes[] = {"en", "fr", "de",      "es",      "it", "nl",
@@ -48,6 +50,19 @@ void showUpdateMidWay (MainComponent& controller)
            juce::Time::getMillisecondCounter() < end)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     controller.quitProgram(); // the worker stops; the screen stays as it is
+}
+
+// Start, and the simulated controller refuses it as one still in an earlier
+// update does.
+void showRefusedStart (MainComponent& controller)
+{
+    klvsim::SimControl::reset();
+    klvsim::SimControl::setCodeAt (1, 0xE0);
+    controller.getOkButton().onClick();
+    const auto end = juce::Time::getMillisecondCounter() + 30000;
+    while (!controller.isFinalScreen() && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    klvsim::SimControl::reset();
 }
 
 bool render (const juce::File& out, const juce::File& goodFolder, const juce::File& emptyFolder, int language,
@@ -74,6 +89,8 @@ bool render (const juce::File& out, const juce::File& goodFolder, const juce::Fi
         controller.getOkButton().onClick();
     if (shot.state == UpdateState::Updating)
         showUpdateMidWay (controller);
+    else if (shot.refusedStart)
+        showRefusedStart (controller);
     else if (shot.state != UpdateState::SelectLanguage && shot.state != UpdateState::Ready)
         controller.setState (shot.state);
 

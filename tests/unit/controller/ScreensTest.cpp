@@ -4,11 +4,28 @@
 #include "unit/controller/ControllerFixture.h"
 
 #include "resources/AccessHints.h"
+#include "resources/RefusedStartHint.h"
 
 using namespace controllertest;
+using klvsim::SimControl;
 
 namespace
 {
+// Every glyph of the screen's text right of the icon, inside the window's
+// margin and above the button.
+void expectTextBesideIconAboveButton (MainComponent& controller, const juce::Rectangle<int>& button)
+{
+    auto& layout = controller.getTextLayout();
+    for (int i = 0; i < layout.getNumGlyphs(); ++i)
+        if (!layout.getGlyph (i).isWhitespace())
+        {
+            const auto glyph = layout.getGlyph (i).getBounds();
+            EXPECT_GE (glyph.getX(), 105.0f - 0.5f) << "glyph " << i;
+            EXPECT_LE (glyph.getRight(), (float) controller.getWidth() - 20.0f + 0.5f) << "glyph " << i;
+            EXPECT_LE (glyph.getBottom(), (float) button.getY()) << "glyph " << i;
+        }
+}
+
 class Screens : public ControllerTest
 {
 protected:
@@ -247,22 +264,67 @@ TEST_F (Screens, NotConnectedSaysWhyAnAttachedControllerCannotBeUsed)
             EXPECT_TRUE (screenText().startsWith (squeezed (text (11).replace ("%s", "KLV-R4"))));
             EXPECT_TRUE (screenText().endsWith (squeezed (hint))) << screenText();
 
-            // Every glyph beside the icon and above the Close button.
-            auto& layout = controller->getTextLayout();
-            const auto close = controller->getCancelButton().getBounds().toFloat();
-            for (int i = 0; i < layout.getNumGlyphs(); ++i)
-                if (!layout.getGlyph (i).isWhitespace())
-                {
-                    const auto glyph = layout.getGlyph (i).getBounds();
-                    EXPECT_LE (glyph.getBottom(), close.getY()) << "glyph " << i;
-                    EXPECT_LE (glyph.getRight(), (float) controller->getWidth() - 20.0f + 0.5f);
-                }
+            expectTextBesideIconAboveButton (*controller, controller->getCancelButton().getBounds());
         }
 
     // Usable now (or gone): the hint goes at the next check.
     controllerAccess = ControllerAccess::unknown;
     pumpFor (1300);
     EXPECT_EQ (screenText(), squeezed (text (11).replace ("%s", "KLV-R4")));
+}
+
+// A controller left mid-update refuses to start another (the simulated one
+// answers 0xE0): the Failed screen keeps its text and adds that the
+// controller may still be in that earlier update and what to do, whole and
+// above the OK button, in every language. Another failure adds nothing.
+TEST_F (Screens, FailedAfterARefusedStartSaysWhatToDo)
+{
+    const auto failedText = []
+    {
+        auto* txt = TxtLoader::getInstance();
+        return squeezed (txt->getText (TextEntry::failedHeading) + txt->getText (TextEntry::failedReason));
+    };
+
+    // An update stopped midway, as by a program that was killed; then the
+    // next run's Start.
+    SimControl::setDelayMs (2);
+    clickOk();
+    clickOk();
+    ASSERT_TRUE (pumpUntil ([] { return SimControl::outputReportCount() > 10; }));
+    destroy();
+    SimControl::setDelayMs (0);
+    create();
+    startAndFinish();
+    ASSERT_EQ (controller->getState(), UpdateState::Failed);
+    EXPECT_EQ (screenText(), failedText() + squeezed (refusedStartHintText (0)));
+
+    for (int language = 0; language < TxtLoader::numLanguages; ++language)
+    {
+        destroy();
+        SimControl::reset();
+        SimControl::setCodeAt (1, 0xE0);
+        create();
+        if (!TxtLoader::getInstance()->isLanguageAvailable (language))
+            continue;
+        SCOPED_TRACE (TxtLoader::getInstance()->getLanguageName (language));
+        chooseLanguage (language);
+        startAndFinish();
+        ASSERT_EQ (controller->getState(), UpdateState::Failed);
+
+        const auto hint = refusedStartHintText (language);
+        ASSERT_TRUE (hint.isNotEmpty());
+        EXPECT_EQ (screenText(), failedText() + squeezed (hint));
+        expectTextBesideIconAboveButton (*controller, controller->getCancelButton().getBounds());
+    }
+
+    // Refused later in the update: the controller had taken the start.
+    destroy();
+    SimControl::reset();
+    SimControl::setCodeAt (3, 0xE5);
+    create();
+    startAndFinish();
+    ASSERT_EQ (controller->getState(), UpdateState::Failed);
+    EXPECT_EQ (screenText(), failedText());
 }
 
 // Chinese, Korean and Japanese screens draw their text as large as the Latin
