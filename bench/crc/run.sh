@@ -31,14 +31,14 @@ size = 16 << 20
 data = os.urandom(size)
 binascii.crc_hqx(data, 0)
 times = []
-for _ in range(7):
+for _ in range(int(os.environ.get("ROUNDS", "7"))):
     start = time.perf_counter()
     binascii.crc_hqx(data, 0)
     times.append(time.perf_counter() - start)
 times.sort()
 python = size / (1 << 20) / times[len(times) // 2]
 ours = float(re.search(r"([0-9.]+) MiB/s", sys.argv[1]).group(1))
-print(f"binascii.crc_hqx: {python:.1f} MiB/s (median of 7 runs)")
+print(f"binascii.crc_hqx: {python:.1f} MiB/s (median of {len(times)} runs)")
 print(f"ratio: {ours / python:.1f}x (goal: at least 4x) -> {'met' if ours >= 4 * python else 'MISSED'}")
 PY
 
@@ -63,14 +63,15 @@ def run(argv):
 
 for argv in commands.values():  # the file is now in the page cache for both
     run(argv)
-for _ in range(31):  # interleaved, so load from others hits both alike
+rounds = int(os.environ.get("ROUNDS", "31"))
+for _ in range(rounds):  # interleaved, so load from others hits both alike
     for name, argv in commands.items():
         times[name].append(run(argv))
 
 median = {name: sorted(t)[len(t) // 2] for name, t in times.items()}
 print(f"file: {os.path.getsize(path)} bytes")
 for name, t in median.items():
-    print(f"{name}: {t * 1000:.2f} ms (median of 31 runs)")
+    print(f"{name}: {t * 1000:.2f} ms (median of {rounds} runs)")
 ratio = median["klvupd inspect"] / median["cat"]
 print(f"ratio: {ratio:.2f}x of cat (goal: within 1.5x) -> {'met' if ratio <= 1.5 else 'MISSED'}")
 PY

@@ -63,7 +63,8 @@ def main():
                        check=True, capture_output=True)
 
         env = {k: v for k, v in os.environ.items() if not k.startswith("KLV_")}
-        env.update(KLV_SIM_BUSY_POLLS="0", KLV_SIM_RESTART_MS="0", KLV_SIM_FIRMWARE="102",
+        # A controller older than the file: one at its version is rightly left alone.
+        env.update(KLV_SIM_BUSY_POLLS="0", KLV_SIM_RESTART_MS="0", KLV_SIM_FIRMWARE="101",
                    LD_PRELOAD=os.path.join(build, "bench", "libklv_bench_quiet_sim.so"))
 
         floor, program = floor_median(build, floor_reports)

@@ -83,8 +83,10 @@ class Failures(unittest.TestCase):
         # settings, reason, reports that match before the UpdateFinish polls
         (dict(code_at="5:0xE5"),
          "report 5 (SectionData 3 of 1255 in section 1) was answered 0xE5, not 0xF9", 5),
-        (dict(code_at=f"{2 + SECTION1_REPORTS}:0xF9"),
-         f"report {2 + SECTION1_REPORTS} (SectionData 1255 of 1255 in section 1) was answered 0xF9, not 0xFE or 0xFB",
+        # (0xF9 there would be waited past as a late copy of an earlier
+        # answer, and fail only at the data report's time limit.)
+        (dict(code_at=f"{2 + SECTION1_REPORTS}:0xE7"),
+         f"report {2 + SECTION1_REPORTS} (SectionData 1255 of 1255 in section 1) was answered 0xE7, not 0xFE or 0xFB",
          2 + SECTION1_REPORTS),
         (dict(silent_at=1), "no answer to report 1 (UpdateStart) within 10000 ms", 1),
     ]
