@@ -8,11 +8,16 @@ late, one that drops off the bus and comes back, and a program paused
 while an answer is due."""
 import os
 import signal
+import sys
 import subprocess
 import time
 import unittest
 
-from flashlib import BUILD, REAL_KLVUPD, SAMPLE, Run, check_trace, flash, sim_env, temp_dir, wait_for_reports
+from flashlib import (BUILD, CHECK_TRACE, REAL_KLVUPD, SAMPLE, Run, check_trace, flash, sim_env, temp_dir,
+                      wait_for_reports)
+
+sys.path.insert(0, os.path.dirname(CHECK_TRACE))
+import check_trace as check_trace_module  # noqa: E402
 
 EMULATOR = os.path.join(BUILD, "tests", "libklvhidemu.so")
 
@@ -99,28 +104,33 @@ class ThroughTheRealBridge(unittest.TestCase):
             self.assertEqual([l for l in trace[gone:] if l.startswith("OUT ")], [])
 
     def test_a_pause_of_the_program_is_not_the_controllers_silence(self):
-        # Stopped for 11 s while the answer to report 2 is due at 3 s: on
-        # resuming it takes that answer (the limit is 10 s of the controller's
-        # silence, not of the program's own pause) and the update completes.
-        with temp_dir() as tmp:
-            env = sim_env(tmp, delay_at="2:3000")
-            env["LD_PRELOAD"] = EMULATOR
-            env["KLV_EMU_DIR"] = tmp
-            p = subprocess.Popen([REAL_KLVUPD, "flash", "--yes", "--json", SAMPLE], env=env,
-                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-            try:
-                wait_for_reports(tmp, 2)
-                p.send_signal(signal.SIGSTOP)
-                time.sleep(11)
-                p.send_signal(signal.SIGCONT)
-                out, err = p.communicate(timeout=120)
-            finally:
-                p.kill()
-            run = Run(p, out, err)
-            self.assertEqual(run.code, 0, err + out)
-            self.assertEqual(len(run.named("completed")), 1, out)
-            ok, why = check_trace(tmp)
-            self.assertTrue(ok, why)
+        # Stopped for 11 s while an answer is due at 3 s: on resuming it takes
+        # that answer (the limit is 10 s of the controller's silence, not of
+        # the program's own pause) and the update completes. Once while the
+        # answer to report 2 (SectionStart) is due, once in the finish phase,
+        # the answer to the second UpdateFinish poll, after a busy answer.
+        first_poll = len(check_trace_module.expected_reports(SAMPLE, 100)) + 1
+        for report in (2, first_poll + 1):
+            with self.subTest(report=report), temp_dir() as tmp:
+                env = sim_env(tmp, delay_at=f"{report}:3000")
+                env["LD_PRELOAD"] = EMULATOR
+                env["KLV_EMU_DIR"] = tmp
+                p = subprocess.Popen([REAL_KLVUPD, "flash", "--yes", "--json", SAMPLE], env=env,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     text=True)
+                try:
+                    wait_for_reports(tmp, report)
+                    p.send_signal(signal.SIGSTOP)
+                    time.sleep(11)
+                    p.send_signal(signal.SIGCONT)
+                    out, err = p.communicate(timeout=120)
+                finally:
+                    p.kill()
+                run = Run(p, out, err)
+                self.assertEqual(run.code, 0, err + out)
+                self.assertEqual(len(run.named("completed")), 1, out)
+                ok, why = check_trace(tmp)
+                self.assertTrue(ok, why)
 
     def test_it_never_loads_the_simulated_bridge(self):
         # Only libhidbridge.so beside it: without the emulated bus there is
