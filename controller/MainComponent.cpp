@@ -169,8 +169,9 @@ void MainComponent::addTextBlocks()
                 text << "\n\n" << hint;
 
         const auto area = ScreenLayout::blockArea (block.area, getWidth(), getHeight(), bodyTop);
-        const juce::Font font (typeface, ScreenLayout::textHeight * platform::heightScaleFor (typeface),
-                               block.heading ? juce::Font::bold : juce::Font::plain);
+        const auto font = platform::inTypeface (
+            juce::Font (ScreenLayout::textHeight, block.heading ? juce::Font::bold : juce::Font::plain),
+            typeface);
         textLayout.addFittedText (font, text, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
                                   juce::Justification::topLeft,
                                   (int) (area.getHeight() / ScreenLayout::textHeight),
