@@ -123,9 +123,18 @@ bool KeyboardControl::keyPressed (const juce::KeyPress& key, juce::Component*)
         return true;
     }
 
-    if (focused != nullptr && focused == &languageBox &&
-        (code == juce::KeyPress::downKey || code == juce::KeyPress::upKey ||
-         code == juce::KeyPress::spaceKey))
+    const bool arrow = code == juce::KeyPress::downKey || code == juce::KeyPress::upKey;
+
+    // The box is the language screen's first control: the arrows reach it
+    // before Tab has focused anything.
+    if (arrow && focused == nullptr && languageBox.isShowing())
+    {
+        useKeyboard();
+        languageBox.grabKeyboardFocus();
+        focused = &languageBox;
+    }
+
+    if (focused != nullptr && focused == &languageBox && (arrow || code == juce::KeyPress::spaceKey))
     {
         languageBox.showPopup();
         return true;

@@ -8,8 +8,8 @@
 // between the visible controls in reading order, Space and Enter press the
 // focused button, Enter with no button focused presses the default one (the
 // right-hand button: OK on the language screen), Escape presses Cancel or
-// Close, and the arrow keys open the language list (the open list takes the
-// arrows and Enter itself).
+// Close, and the arrow keys open the language list, also before any control
+// has the focus (the open list takes the arrows and Enter itself).
 //
 // Only keys give a control the focus (a click does not), so a focused
 // control's mark shows only once the keyboard was used, and mouse users see

@@ -80,6 +80,8 @@ MainComponent::MainComponent (Settings s) : juce::Thread ("MainComponent"), sett
     // A controller that is there but cannot be opened sends no message when
     // that changes: the not-connected screen asks the bridge now and then.
     accessCheck = std::make_unique<PeriodicCheck> (1000, [this] { checkControllerAccess(); });
+    paintKeeper = std::make_unique<PeriodicCheck> (1000, [this] { repaint (0, 0, 1, 1); });
+    paintKeeper->setOn (true);
 
     okButton->onClick = [this] { okClicked(); };
     cancelButton->onClick = [this] { quitProgram(); };
@@ -101,6 +103,7 @@ MainComponent::~MainComponent()
     // Components before the looks they use; the device link before the
     // image store and the text tables.
     accessCheck = nullptr;
+    paintKeeper = nullptr;
     keyboard = nullptr;
     languageBox = nullptr;
     progressBar = nullptr;
@@ -169,8 +172,9 @@ void MainComponent::addTextBlocks()
             text << "\n\n" << hint;
 
         const auto area = ScreenLayout::blockArea (block.area, getWidth(), getHeight(), bodyTop);
-        const juce::Font font (typeface, ScreenLayout::textHeight * platform::heightScaleFor (typeface),
-                               block.heading ? juce::Font::bold : juce::Font::plain);
+        const auto font = platform::inTypeface (
+            juce::Font (ScreenLayout::textHeight, block.heading ? juce::Font::bold : juce::Font::plain),
+            typeface);
         textLayout.addFittedText (font, text, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
                                   juce::Justification::topLeft,
                                   (int) (area.getHeight() / ScreenLayout::textHeight),
@@ -278,6 +282,7 @@ void MainComponent::setState (UpdateState newState)
     const bool notConnected =
         ScreenLayout::screenFor (state, modelIndex) == ScreenLayout::Screen::notConnected;
     accessCheck->setOn (notConnected);
+    paintKeeper->setOn (state == UpdateState::SelectLanguage);
     if (notConnected)
         checkControllerAccess();
 }

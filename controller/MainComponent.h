@@ -117,6 +117,13 @@ private:
     // The controller refused the start of the update: set by the worker
     // before it asks for the Failed screen.
     std::atomic<bool> startRefused{false};
+    // JUCE on Linux drops a window's paint buffer after 3 s without a paint,
+    // and its next paint sends the window's place again: the window manager
+    // answers with a ConfigureNotify, on which JUCE closes every open menu
+    // (it takes it for a drag of the title bar). The language list would
+    // then close as it opens: while it can be opened, a one-pixel repaint
+    // each second keeps the buffer.
+    std::unique_ptr<PeriodicCheck> paintKeeper;
 
     int fileVersion = -1;
     int modelIndex = 0;

@@ -50,9 +50,7 @@ juce::Font LangLookAndFeel::fontForName (const juce::Font& font, const juce::Str
     if (languageIndex < 0 || languageFont.isEmpty() || fontHasGlyphsFor (font, text))
         return font;
 
-    auto result = font;
-    result.setTypefaceName (languageFont);
-    return result;
+    return platform::inTypeface (font, languageFont);
 }
 
 juce::PopupMenu::Options LangLookAndFeel::getOptionsForComboBoxPopupMenu (juce::ComboBox& box,

@@ -29,7 +29,8 @@ public:
     juce::Font getComboBoxFont (juce::ComboBox& box) override;
 
     // The font itself when it has glyphs for all of text, or when text is no
-    // language name; otherwise the same font in that language's typeface.
+    // language name; otherwise the same font in that language's typeface,
+    // its letters as large as the Latin names' (platform::inTypeface).
     static juce::Font fontForName (const juce::Font& font, const juce::String& text);
 
     // True when the font's typeface has a real glyph (not its missing-glyph

@@ -37,4 +37,13 @@ void readFirstFaces (const juce::String& fontName, int languageIndex);
 // smaller. 1 for the Latin face, for unknown faces and on Windows, whose
 // fonts are the language table's own.
 float heightScaleFor (const juce::String& typeface);
+
+// The font in a typeface from typefaceFor, made as much larger as
+// heightScaleFor says: letters as large as the Latin face's at the font's
+// height. Every text drawn in a language's typeface is sized this way.
+inline juce::Font inTypeface (juce::Font font, const juce::String& typeface)
+{
+    font.setTypefaceName (typeface);
+    return font.withHeight (font.getHeight() * heightScaleFor (typeface));
+}
 } // namespace platform

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Ctrl+C in the terminal that started the program (SIGINT): while an update
-# runs it is refused as closing the window is, with one line on stderr each
-# time, and the update goes on to Complete whole; on the final screen it ends
-# the program with 0, as the button would.
+# runs it is refused, with one line on stderr each time, and the update goes
+# on to Complete whole; on the final screen it ends the program with 0, as
+# the button would.
 set -u
 source "$(dirname "$0")/lib.sh"
 

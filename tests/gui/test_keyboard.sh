@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The whole job without a mouse: Tab reaches the language box and the
-# buttons in reading order, the arrow keys open and move in the language
-# list, Enter is OK on the language screen, Space and Enter press the focused
+# The whole job without a mouse: the arrow keys open and move in the language
+# list from the start (the box is the first control), Tab reaches the
+# language box and the buttons in reading order, Enter is OK on the language
+# screen unless Cancel has the focus, Space and Enter press the focused
 # button, and the focused control shows a mark that a mouse user never sees.
-# Escape ends the program from the language screen.
+# Escape, and Enter on Cancel, end the program from the language screen.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
@@ -61,10 +62,48 @@ wait_until 5 window_active || fail "the window never became active"
 box_focused && fail "the language box shows a focus mark before any key"
 mark_on $RIGHT_X && fail "OK shows a focus mark before any key"
 
+# The title, which follows the language.
+title_is_not()
+{
+    [ "$(xdotool getwindowname "$WIN" 2> /dev/null)" != "$1" ]
+}
+
+# The open list covers the window's grey below the box (at 300, 110).
+list_open()
+{
+    local r g b
+    read -r r g b < <(pixel_at "$WIN" 300 110)
+    [ -n "${b:-}" ] && [ "$r $g $b" != "234 234 234" ]
+}
+
+# Down opens the list and it stays open; two more Downs move off the
+# current language (JUCE may first clear the highlight when the mouse is
+# elsewhere, so the first of them can land on it again), Enter picks.
+pick_another_language()
+{
+    local title
+    title=$(xdotool getwindowname "$WIN")
+    key Down
+    wait_until 5 list_open || fail "Down did not open the language list"
+    sleep 1
+    list_open || fail "the language list closed by itself"
+    key Down
+    key Down
+    key Return
+    wait_until 5 title_is_not "$title" || fail "the language did not change from the keyboard"
+    WIN_TITLE=$(xdotool getwindowname "$WIN")
+}
+
+# Before any Tab, and after the window has sat still for a while as it does
+# while a user reads it: the arrows open the list and pick another
+# language, and the box has the focus from then on.
+sleep 3.5
+pick_another_language
+echo "language chosen with the arrows at once: window titled '$WIN_TITLE'"
+wait_until 3 box_focused || fail "the language box has no focus mark after the arrows"
+
 key Tab
-wait_until 3 box_focused || fail "Tab did not reach the language box"
-key Tab
-wait_until 3 mark_on $LEFT_X || fail "the second Tab did not reach Cancel (left)"
+wait_until 3 mark_on $LEFT_X || fail "Tab did not go from the language box to Cancel (left)"
 box_focused && fail "the language box kept its mark"
 key Tab
 wait_until 3 mark_on $RIGHT_X || fail "the third Tab did not reach OK (right)"
@@ -72,13 +111,8 @@ mark_on $LEFT_X && fail "Cancel kept its mark"
 key shift+Tab shift+Tab
 wait_until 3 box_focused || fail "Shift+Tab did not go back to the language box"
 
-# Down opens the list, Down moves, Enter picks another language.
-key Down
-key Down
-key Return
-wait_until 5 bash -c "! xdotool search --onlyvisible --name '^Updater Program \(Demo\)\$' > /dev/null 2>&1" \
-    || fail "the language did not change from the keyboard"
-WIN_TITLE=$(xdotool getwindowname "$WIN")
+# From the focused box as well.
+pick_another_language
 echo "language chosen from the keyboard: window titled '$WIN_TITLE'"
 
 # Enter on the language screen is OK: the Ready screen, the box gone.
@@ -112,4 +146,13 @@ wait_until 5 window_active || fail "the window never became active"
 last_key Escape
 wait_for_exit "$PID" 2 || fail "Escape did not end the program"
 [ "$EXIT_CODE" = 0 ] || fail "program exited with $EXIT_CODE after Escape"
+
+# Enter with Cancel focused on the language screen is Cancel, not OK.
+start_demo
+wait_until 5 window_active || fail "the window never became active"
+key Tab Tab
+wait_until 3 mark_on $LEFT_X || fail "two Tabs did not reach Cancel (left)"
+last_key Return
+wait_for_exit "$PID" 2 || fail "Enter on Cancel did not end the program"
+[ "$EXIT_CODE" = 0 ] || fail "program exited with $EXIT_CODE after Enter on Cancel"
 echo PASS

@@ -264,6 +264,25 @@ TEST_F (Screens, NotConnectedSaysWhyAnAttachedControllerCannotBeUsed)
             EXPECT_TRUE (screenText().startsWith (squeezed (text (11).replace ("%s", "KLV-R4"))));
             EXPECT_TRUE (screenText().endsWith (squeezed (hint))) << screenText();
 
+            // It names the KLV-R4 as every other screen does, and the rule
+            // to install.
+            EXPECT_TRUE (hint.contains ("KLV-R4"));
+            EXPECT_EQ (hint.contains ("70-klv-r4.rules"), access == ControllerAccess::denied);
+
+            // A hint broken into lines of its own (a script without spaces)
+            // keeps each of them whole on one line.
+            auto& layout = controller->getTextLayout();
+            if (hint.containsChar ('\n'))
+            {
+                const int first = layout.getNumGlyphs() - hint.length();
+                ASSERT_GE (first, 0);
+                ASSERT_EQ (layout.getGlyph (first).getCharacter(), hint[0]);
+                for (int i = first + 1; i < layout.getNumGlyphs(); ++i)
+                    if (hint[i - first - 1] != '\n')
+                        EXPECT_EQ (layout.getGlyph (i).getBaselineY(), layout.getGlyph (i - 1).getBaselineY())
+                            << "a line of the hint broke before glyph " << i - first;
+            }
+
             expectTextBesideIconAboveButton (*controller, controller->getCancelButton().getBounds());
         }
 

@@ -111,7 +111,10 @@ TEST_F (LanguageList, EachNameIsDrawnWithItsOwnScriptWhateverTheCurrentLanguage)
 
             const auto image = drawItem (name);
             EXPECT_TRUE (hasInk (image));
-            EXPECT_TRUE (looktest::samePixels (image, expectedItem (name, typeface)));
+            EXPECT_TRUE (looktest::samePixels (
+                image, expectedItem (name, typeface,
+                                     (float) itemHeight / 1.3f *
+                                         (i < 8 ? 1.0f : platform::heightScaleFor (typeface)))));
             expectRealGlyphs (name, typeface);
 
             // The controller's fallback font is in force again after each item.
@@ -345,5 +348,81 @@ TEST_F (LanguageList, TheOpenListsItemsAreAsHighAsTheBox)
         }
 
         box.setLookAndFeel (nullptr);
+    }
+}
+
+// The Chinese, Korean and Japanese names are drawn as the screens draw text
+// in those typefaces: a capital letter in the name's font is as tall as in
+// the popup font, so the names stand as large as the Latin ones, and none
+// is faint beside them.
+TEST_F (LanguageList, CjkNamesAsLargeAndAsDarkAsTheLatinNames)
+{
+    setCurrentLanguageFont (0);
+
+    const auto capitalHeight = [] (const juce::Font& font)
+    {
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (font, "H", 0.0f, 0.0f);
+        juce::Path outline;
+        glyphs.getGlyph (0).createPath (outline);
+        return outline.getBounds().getHeight();
+    };
+
+    // The drawn name's ink: its height in rows, and how dark its pixels are
+    // on average (1 black, 0 white), over the pixels it touches at all.
+    struct Ink
+    {
+        int height = 0;
+        float darkness = 0.0f;
+    };
+    const auto inkOf = [this] (const juce::String& name)
+    {
+        const auto image = drawItem (name);
+        int top = -1, bottom = -1, touched = 0;
+        float sum = 0.0f;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto darkness = 1.0f - image.getPixelAt (x, y).getBrightness();
+                if (darkness > 0.5f)
+                {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                }
+                if (darkness > 0.05f)
+                {
+                    ++touched;
+                    sum += darkness;
+                }
+            }
+        return Ink{top < 0 ? 0 : bottom - top + 1, touched == 0 ? 0.0f : sum / (float) touched};
+    };
+
+    const juce::Font popupFont = juce::Font (17.0f).withHeight ((float) itemHeight / 1.3f);
+
+    // Names without descenders: their ink is as high as a capital.
+    int latinHeight = 0;
+    float latinDarkness = 1.0f;
+    for (const auto* name : {"Deutsch", "Italiano", "Nederlands"})
+    {
+        const auto ink = inkOf (name);
+        latinHeight = juce::jmax (latinHeight, ink.height);
+        latinDarkness = juce::jmin (latinDarkness, ink.darkness);
+    }
+    ASSERT_GT (latinHeight, 6);
+
+    for (int i = 8; i < TxtLoader::numLanguages; ++i)
+    {
+        const auto& name = texts().getLanguageName (i);
+        SCOPED_TRACE (name.toStdString());
+
+        const auto font = LangLookAndFeel::fontForName (popupFont, name);
+        ASSERT_NE (font.getTypefaceName(), popupFont.getTypefaceName());
+        EXPECT_NEAR (capitalHeight (font), capitalHeight (popupFont), capitalHeight (popupFont) * 0.08f);
+
+        // A CJK character is taller than a Latin capital of the same size.
+        const auto ink = inkOf (name);
+        EXPECT_GT (ink.height, latinHeight);
+        EXPECT_GT (ink.darkness, latinDarkness * 0.8f);
     }
 }
