@@ -21,8 +21,8 @@ const std::array<const char*, 12> hints{{
     "aan en voer de update opnieuw uit.",
     "Возможно, предыдущее обновление KLV-R4 не было завершено: отключите устройство, снова подключите "
     "его и запустите обновление ещё раз.",
-    "Uma atualização anterior do seu KLV-R4 pode não ter terminado: desligue-o, volte a ligá-lo e repita "
-    "a atualização.",
+    "Uma atualização anterior do seu KLV-R4 pode não ter terminado: desconecte-o, volte a conectá-lo e "
+    "repita a atualização.",
     // The Chinese and Japanese lines break where a phrase ends: JUCE would
     // break a line without spaces anywhere, inside a word or before a "。".
     "您的KLV-R4可能仍处于上一次未完成的更新中：\n请将其拔下并重新连接，然后再次进行更新。",
