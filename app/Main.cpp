@@ -1,5 +1,6 @@
 #include "app/Application.h"
 #include "platform/Fonts.h"
+#include "platform/ThreadStart.h"
 #include "resources/TxtLoader.h"
 
 #include <cstdio>
@@ -24,6 +25,17 @@ JUCE_MAIN_FUNCTION
     // the application to quit) only when it knows there is one.
     juce::JUCEApplicationBase::createInstance = &createApplication;
 
+    const char* const name = KLV_DEMO ? Application::demoApplicationName : Application::applicationName;
+
+    // A process the system refuses every new thread (its task limit reached)
+    // could show a window but never repaint it or reach a controller: it
+    // says so and ends instead. A refusal later is met where it happens.
+    if (!platform::canStartThread())
+    {
+        std::fprintf (stderr, "%s: cannot start: %s\n", name, platform::threadRefused);
+        return 1;
+    }
+
     // Only the fonts of the first screen's language are read before it
     // shows. Before JUCE starts: the lookup sets the environment that JUCE
     // reads its font folders from, which is safe only while no other thread
@@ -45,7 +57,7 @@ JUCE_MAIN_FUNCTION
         std::fprintf (stderr,
                       "%s: cannot open a display: this program needs a graphical desktop "
                       "(on Linux, check that DISPLAY names a running X server)\n",
-                      KLV_DEMO ? Application::demoApplicationName : Application::applicationName);
+                      name);
         return 1;
     }
 

@@ -1,5 +1,7 @@
 #include "FlashWorker.h"
 
+#include "platform/ThreadStart.h"
+
 namespace
 {
 double now()
@@ -21,6 +23,16 @@ FlashWorker::~FlashWorker()
     // Every wait ends at once once the events are stopped; the owner stops
     // them before letting a running worker go.
     stopThread (-1);
+}
+
+bool FlashWorker::start()
+{
+    if (startThread())
+        return true;
+    outcome.outcome = Outcome::failed;
+    outcome.reason =
+        std::string (platform::threadRefused) + " for this controller's update: nothing was sent";
+    return false;
 }
 
 double FlashWorker::secondsSoFar() const

@@ -59,6 +59,10 @@ public:
     FlashWorker (const Setup&, const BridgeLibrary&, BridgeEvents&, SendGate&, KnownControllers&);
     ~FlashWorker() override;
 
+    // Starts the update's thread. False when the system refuses it: the
+    // result then says so, and nothing was sent.
+    bool start();
+
     const Setup& setup() const { return config; }
     const FlashProgress& progress() const { return told; }
     int64_t totalBytes() const { return total; }
