@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "platform/DescriptorLimit.h"
 #include "platform/Fonts.h"
 #include "platform/ThreadStart.h"
 #include "resources/TxtLoader.h"
@@ -9,6 +10,11 @@
 #ifndef KLV_DEMO
 # define KLV_DEMO 0
 #endif
+
+// The files the program may have to open besides those it holds at start:
+// the display, its own sockets and lock, fonts, the update file and two
+// nodes per controller take about 20 at the most.
+constexpr int filesNeeded = 32;
 
 // The process entry: one Application handed to JUCE's application entry,
 // whose result is the process's exit code.
@@ -24,6 +30,8 @@ JUCE_MAIN_FUNCTION
     // First: JUCE sets up a standalone application's handlers (Ctrl+C asks
     // the application to quit) only when it knows there is one.
     juce::JUCEApplicationBase::createInstance = &createApplication;
+    // Before anything opens a file.
+    platform::raiseDescriptorLimit();
 
     const char* const name = KLV_DEMO ? Application::demoApplicationName : Application::applicationName;
 
@@ -33,6 +41,16 @@ JUCE_MAIN_FUNCTION
     if (!platform::canStartThread())
     {
         std::fprintf (stderr, "%s: cannot start: %s\n", name, platform::threadRefused);
+        return 1;
+    }
+
+    // JUCE's fonts end the process when a font file cannot be opened: a
+    // process that may open too few files says so instead.
+    if (!platform::canOpenFiles (filesNeeded))
+    {
+        std::fprintf (stderr,
+                      "%s: cannot start: the limit on open files (ulimit -n) leaves it fewer than %d\n", name,
+                      filesNeeded);
         return 1;
     }
 

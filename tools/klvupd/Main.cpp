@@ -9,6 +9,7 @@
 # include "FlashCommand.h"
 #endif
 #include "InspectCommand.h"
+#include "platform/DescriptorLimit.h"
 
 #include <cstdio>
 
@@ -38,6 +39,7 @@ const char* const usage = "Usage:\n"
 
 int main (int argc, char** argv)
 {
+    platform::raiseDescriptorLimit();
     auto arguments = CommandLine::argumentsOf (argc, argv);
 
     if (arguments.size() == 0)
