@@ -3,11 +3,12 @@
 bridge) over the emulated HID bus preloaded in hidapi's place: one whole
 update through the real bridge, report by report, with the version read
 again from the controller that came back; a controller that restarts the
-moment it has answered 0xFC, and one that sends every answer twice."""
+moment it has answered 0xFC, and one that sends every answer twice; the
+reports counted for each of several controllers, one of them unplugged."""
 import os
 import unittest
 
-from flashlib import BUILD, REAL_KLVUPD, SAMPLE, check_trace, flash, sim_env, temp_dir
+from flashlib import BUILD, REAL_KLVUPD, SAMPLE, check_trace, flash, sim_env, temp_dir, trace_reports
 
 EMULATOR = os.path.join(BUILD, "tests", "libklvhidemu.so")
 
@@ -29,11 +30,11 @@ class ThroughTheRealBridge(unittest.TestCase):
             ok, why = check_trace(tmp)
             self.assertTrue(ok, why)
 
-    def emulated(self, tmp, **settings):
+    def emulated(self, tmp, every=False, **settings):
         env = sim_env(tmp, **settings)
         env["LD_PRELOAD"] = EMULATOR
         env["KLV_EMU_DIR"] = tmp
-        return flash(["--yes", "--json", SAMPLE], env, tool=REAL_KLVUPD)
+        return flash(["--yes", "--json"] + (["--all"] if every else []) + [SAMPLE], env, tool=REAL_KLVUPD)
 
     def test_a_controller_that_restarts_the_moment_it_answers_done(self):
         # Rebooting into the new firmware, it leaves the bus right after its
@@ -65,6 +66,25 @@ class ThroughTheRealBridge(unittest.TestCase):
             outs = [l for l in trace if l.startswith("OUT ")]
             ins = [l for l in trace if l.startswith("IN ")]
             self.assertEqual(len(ins), 2 * len(outs))
+
+    def test_the_reports_that_reached_each_controller(self):
+        # The emulated bus counts reports across its controllers: the one that
+        # takes report N leaves on it, without an answer. Each controller's
+        # count is what reached it, so the counts add up to the reports the
+        # bus took.
+        for controllers, leaves_at in ((1, 2), (2, 40)):
+            with self.subTest(controllers=controllers), temp_dir() as tmp:
+                run = self.emulated(tmp, controllers=controllers, unplug_after=leaves_at, every=True)
+                self.assertEqual(run.code, 1, run.err + run.out)
+                failed = run.named("failed")
+                self.assertEqual(len(failed), 1, run.out)
+                self.assertEqual(len(run.named("completed")), controllers - 1, run.out)
+                counted = [e["reports"] for e in run.named("failed") + run.named("completed")]
+                self.assertEqual(sum(counted), len(trace_reports(tmp)), run.out)
+                if controllers == 1:
+                    self.assertEqual(failed[0]["reports"], 2)
+                else:
+                    self.assertLessEqual(failed[0]["reports"], leaves_at)
 
     def test_it_never_loads_the_simulated_bridge(self):
         # Only libhidbridge.so beside it: without the emulated bus there is

@@ -78,7 +78,7 @@ void FlashWorker::transferEvent (const TransferEvent& e)
 {
     told.percent = e.percent;
     told.bytesSent = e.bytesSent;
-    told.reportsSent = e.reportsSent;
+    told.reportsDelivered = link.reportsDelivered();
     if (e.reportsSent > 0)
     {
         told.lastReport = e.reportText();

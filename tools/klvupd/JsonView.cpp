@@ -140,7 +140,7 @@ void JsonView::finished (const FlashWorker& w)
         o->setProperty ("versionAfter", r.versionAfter);
     if (!r.note.empty())
         o->setProperty ("note", juce::String (r.note));
-    o->setProperty ("reports", w.progress().reportsSent.load());
+    o->setProperty ("reports", w.progress().reportsDelivered.load());
     o->setProperty ("bytes", (juce::int64) w.progress().bytesSent.load());
     o->setProperty ("seconds", juce::roundToInt (r.seconds * 1000.0) / 1000.0);
     print (o);
@@ -154,7 +154,7 @@ void JsonView::interrupted (const Workers& workers)
             continue;
         auto o = event ("interrupted", w.get());
         o->setProperty ("midUpdate", w->progress().started.load());
-        o->setProperty ("reports", w->progress().reportsSent.load());
+        o->setProperty ("reports", w->progress().reportsDelivered.load());
         o->setProperty ("position", juce::String (w->progress().position()));
         print (o);
 
