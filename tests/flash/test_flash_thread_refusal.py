@@ -33,8 +33,8 @@ ROLES = [
     ("a reader opened later", r"Bridge7tryOpen.*Bridge5watch", 0, None, True),
     ("the bridge's watcher", r"Bridge5start", 1, REFUSED + " for the device bridge: nothing was sent", False),
     ("the simulated bus", r"SimBus5start", 1, REFUSED + " for the device bridge: nothing was sent", False),
-    ("the update's worker", r"FlashWorker5start|FlashSession8transfer", 1, REFUSED + " for this controller's update: nothing was sent",
-     False),
+    ("the update's worker", r"FlashWorker5start|FlashSession8transfer", 1,
+     REFUSED + " for this controller's update: nothing was sent", False),
 ]
 
 
@@ -127,6 +127,18 @@ class RefusedThreads(unittest.TestCase):
         self.assertEqual(asked, ["an output writer"] * 2 + ["the stop thread", "a reader at start",
                                                             "the bridge's watcher", "the update's worker"] +
                          ["a reader opened later"] * 2)
+
+    def test_every_thread_from_the_bridge_on_refused(self):
+        # A task limit reached as the bridge starts: its threads and every
+        # later one are refused.
+        for real in (True, False):
+            with self.subTest(real=real), temp_dir() as tmp:
+                code, out, err, threads = self.run_flash(tmp, real, refuse="4+", as_json=False)
+                self.assertEqual(code, 1, err)
+                self.assertIn(REFUSED + " for the device bridge: nothing was sent", err)
+                self.assertEqual(trace_reports(tmp), [])
+                states = [state for _, state, _ in threads]
+                self.assertEqual(states, ["started"] * 3 + ["refused"] * (len(threads) - 3))
 
     def test_through_the_simulated_bridge(self):
         asked = self.check_every_refusal(real=False, as_json=False)

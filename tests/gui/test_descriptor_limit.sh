@@ -16,7 +16,8 @@ cd "$KLV_BUILD_DIR/demo" || fail "no demo folder"
 start_limited()
 {
     step "starting the demo with open files limited to $2 (hard limit $1)"
-    (ulimit -Sn "$2" && ulimit -Hn "$1" && exec env LANG=en_US.UTF-8 LC_ALL= LC_MESSAGES= ./KLVUpdateProgram 2> "$errors") &
+    (ulimit -Sn "$2" && ulimit -Hn "$1" &&
+        exec env LANG=en_US.UTF-8 LC_ALL= LC_MESSAGES= ./KLVUpdateProgram 2> "$errors") &
     PID=$!
     STARTED+=" $PID"
 }

@@ -21,6 +21,7 @@ trap 'kill -9 $STARTED 2> /dev/null; rm -rf "$work"' EXIT
 head -c 3000 /dev/urandom > "$work/section"
 "$KLV_BIN_DIR/klvupd" build -o "$work/KLV-R4_UP.upd" --version 102 --section "1:Y:$work/section" > /dev/null ||
     fail "cannot build the update file"
+# shellcheck disable=SC2034 # start_real's
 UPDATE_FILE="$work/KLV-R4_UP.upd"
 
 # Every thread the program asks for, known by the functions that ask for it
@@ -30,16 +31,17 @@ UPDATE_FILE="$work/KLV-R4_UP.upd"
 #   failed        Start gives the Failed screen; nothing is sent
 #   notconnected  the controller is never found; nothing is sent
 #   nostart       no window: exit code 1
+refused="the system refused a new thread"
 ROLES=(
-    "probe#canStartThread#nostart#cannot start: the system refused a new thread"
-    "listener#SingleInstance#complete#the system refused a new thread to hear later starts; starting without the single-instance check"
+    "probe#canStartThread#nostart#cannot start: $refused"
+    "listener#SingleInstance#complete#$refused to hear later starts; starting without the single-instance check"
     "reader at start#Bridge7tryOpen.*Bridge5start#complete#"
     "reader opened later#Bridge7tryOpen.*Bridge5watch#complete#"
-    "watcher#Bridge5start#notconnected#the device bridge did not start (the system refused a new thread)"
+    "watcher#Bridge5start#notconnected#the device bridge did not start ($refused)"
     # JUCE's timer thread, which JUCE starts from a message of its loop.
     "timer#4juce6Thread11startThread.*InternalMessageQueue#complete#"
     # The worker, started by Start.
-    "worker#4juce6Thread11startThread.*(okClicked|sendClickMessage)#failed#the update did not start (the system refused a new thread): nothing was sent"
+    "worker#4juce6Thread11startThread.*(okClicked|sendClickMessage)#failed#the update did not start ($refused)"
 )
 
 # The role of a line of the shim's log: "name#pattern#outcome#words".
