@@ -41,6 +41,12 @@ void Application::initialise (const juce::String& commandLine)
 
     mainWindow = std::make_unique<MainWindow> (demo);
 
+    // The window's first timers have asked JUCE to start its timer thread,
+    // which JUCE tries once, from the message loop: a system that refuses it
+    // that one thread would leave the window never repainted. Once more,
+    // after that try (JUCE starts it again only when it is not running).
+    juce::MessageManager::callAsync ([] { juce::Timer::callPendingTimersSynchronously(); });
+
     // Ctrl+C in the terminal is a request to quit like any other from the
     // system, not an end at once.
     interruptSignal = std::make_unique<platform::InterruptSignal> ([this] { systemRequestedQuit(); });

@@ -12,10 +12,13 @@
 #include "look/LangLookAndFeel.h"
 #include "look/ProgressLookAndFeel.h"
 #include "platform/Fonts.h"
+#include "platform/ThreadStart.h"
 #include "resources/AccessHints.h"
 #include "resources/ImageLoader.h"
 #include "resources/RefusedStartHint.h"
 #include "resources/TxtLoader.h"
+
+#include <cstdio>
 
 namespace
 {
@@ -28,6 +31,13 @@ juce::String currentTypeface()
 {
     auto* txt = TxtLoader::getInstance();
     return platform::typefaceFor (txt->getCurrentFontName(), txt->getCurrentLanguage());
+}
+
+// How the program's lines on standard error begin.
+juce::String programName()
+{
+    auto* app = juce::JUCEApplicationBase::getInstance();
+    return app != nullptr ? app->getApplicationName() : juce::String ("KLVUpdateProgram");
 }
 } // namespace
 
@@ -88,7 +98,10 @@ MainComponent::MainComponent (Settings s) : juce::Thread ("MainComponent"), sett
 
     deviceLink = std::make_unique<HidCtrl>();
     channel = std::make_unique<TransferChannel> (*deviceLink, *this);
-    deviceLink->open (this, modelIndex); // a link that fails to open simply never reports
+    // A link that fails to open never reports: no controller is ever found.
+    if (!deviceLink->open (this, modelIndex))
+        std::fprintf (stderr, "%s: the device bridge did not start (%s): no controller can be updated\n",
+                      programName().toRawUTF8(), platform::threadRefused);
 
     setSize (400, 150);
 }
@@ -350,7 +363,12 @@ void MainComponent::okClicked()
         if (!isThreadRunning())
         {
             channel->prepare();
-            startThread();
+            if (!startThread())
+            {
+                std::fprintf (stderr, "%s: the update did not start (%s): nothing was sent\n",
+                              programName().toRawUTF8(), platform::threadRefused);
+                setState (UpdateState::Failed);
+            }
         }
     }
     else

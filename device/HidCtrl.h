@@ -27,6 +27,8 @@ public:
     HidCtrl() = default;
     virtual ~HidCtrl();
 
+    // False when the device library could not start: the link then stays
+    // closed, finds no controller and never reports.
     bool open (HidHandler* handler, int modelIndex);
     void close();
 

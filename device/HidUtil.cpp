@@ -62,7 +62,12 @@ bool HidUtil::initialise (HidHandler* newHandler, int newModelIndex)
 
     HID_Initialize (moduleInstance);
     HID_SetCallback (window, (int) inputReadyMessage, (int) deviceArrivedMessage, (int) deviceGoneMessage);
-    HID_Start();
+    if (HID_Start() == 0)
+    {
+        // The system refused the library a thread: it would never report.
+        shutdown();
+        return false;
+    }
     return true;
 }
 

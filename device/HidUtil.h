@@ -21,6 +21,8 @@ public:
     HidUtil() = default;
     virtual ~HidUtil();
 
+    // False when the hidden window or the library could not be started (the
+    // system refused the library a thread): nothing is then left open.
     bool initialise (HidHandler* handler, int modelIndex);
     void shutdown();
 

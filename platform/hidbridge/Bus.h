@@ -18,7 +18,9 @@ public:
     virtual void finalise() {}
 
     virtual void setCallback (HWND window, int inputMessage, int arrivalMessage, int removalMessage) = 0;
-    virtual void start() = 0;
+    // False when the bus could not start (the system refused it a thread):
+    // it then sends no message.
+    virtual bool start() = 0;
     virtual void stop() = 0;
     virtual int enumerate (int* numbers) = 0;
     virtual int deviceType (int number) = 0;

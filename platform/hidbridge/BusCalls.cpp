@@ -18,8 +18,7 @@ int HID_SetCallback (void* window, int inputMessage, int arrivalMessage, int rem
 
 int HID_Start()
 {
-    bus().start();
-    return 1;
+    return bus().start() ? 1 : 0;
 }
 
 int HID_Stop()

@@ -31,6 +31,8 @@ extern "C"
     int HIDBRIDGE_CALL HID_SetCallback (void* window, int inputMessage, int arrivalMessage,
                                         int removalMessage);
 
+    /* 0 when the library could not start (this project's bridges: the system
+       refused them a thread): it then sends no message. */
     int HIDBRIDGE_CALL HID_Start (void);
     int HIDBRIDGE_CALL HID_Stop (void);
     int HIDBRIDGE_CALL HID_Finalize (void);

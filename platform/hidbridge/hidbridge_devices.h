@@ -27,6 +27,8 @@ extern "C"
 /* The problems a bridge names for a KLV-R4 it cannot use. */
 #define HIDBRIDGE_PROBLEM_DENIED "permission denied"
 #define HIDBRIDGE_PROBLEM_IN_USE "in use by another program"
+/* Tried again at the next look at the bus. */
+#define HIDBRIDGE_PROBLEM_NO_THREAD "the system refused a new thread to read it"
 
     /* Fills up to capacity entries; returns how many devices there are. Only
        meaningful between HID_Start and HID_Stop. */

@@ -1,5 +1,6 @@
 #include "platform/SingleInstance.h"
 
+#include "platform/ThreadStart.h"
 #include "platform/linux/InstanceMessage.h"
 #include "platform/linux/PrivateFolder.h"
 
@@ -102,12 +103,13 @@ struct SingleInstance::Impl
     }
 
     // Called with the lock held: a socket file still there was left by an
-    // instance that was killed.
-    void startListening()
+    // instance that was killed. False when the system refused the listening
+    // thread: nothing is then left open.
+    bool startListening()
     {
         sockaddr_un address;
         if (!makeAddress (folder.entryPath (socketName()), address))
-            return;
+            return true;
 
         unlinkat (folder.descriptor(), socketName().toRawUTF8(), 0);
 
@@ -119,10 +121,13 @@ struct SingleInstance::Impl
         {
             closeIfOpen (listenFd);
             closeIfOpen (wakeFd);
-            return;
+            return true;
         }
 
-        listener = std::thread ([this] { listen(); });
+        if (platform::startThread (listener, [this] { listen(); }))
+            return true;
+        stop();
+        return false;
     }
 
     // Sleeps in poll until a start connects or the program ends; never wakes
@@ -236,8 +241,13 @@ SingleInstance::Start SingleInstance::claim (const juce::String& commandLine)
         switch (impl->takeLock())
         {
             case Impl::Lock::taken:
-                impl->startListening();
-                return Start::first;
+                if (impl->startListening())
+                    return Start::first;
+                // A holder of the rule that hears nobody would leave every
+                // later start waiting for it: the rule is freed instead.
+                fprintf (stderr, "%s: %s to hear later starts; starting without the single-instance check\n",
+                         impl->appName.toRawUTF8(), platform::threadRefused);
+                return Start::unguarded;
             case Impl::Lock::failed:
                 return Start::unguarded;
             case Impl::Lock::held:

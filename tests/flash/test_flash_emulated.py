@@ -5,7 +5,8 @@ update through the real bridge, report by report, with the version read
 again from the controller that came back; a controller that restarts the
 moment it has answered 0xFC, one that sends every answer twice, at once or
 late, one that drops off the bus and comes back, and a program paused
-while an answer is due."""
+while an answer is due; the reports counted for each of several
+controllers, one of them unplugged."""
 import os
 import signal
 import sys
@@ -14,7 +15,7 @@ import time
 import unittest
 
 from flashlib import (BUILD, CHECK_TRACE, REAL_KLVUPD, SAMPLE, Run, check_trace, flash, sim_env, temp_dir,
-                      wait_for_reports)
+                      trace_reports, wait_for_reports)
 
 sys.path.insert(0, os.path.dirname(CHECK_TRACE))
 import check_trace as check_trace_module  # noqa: E402
@@ -39,11 +40,11 @@ class ThroughTheRealBridge(unittest.TestCase):
             ok, why = check_trace(tmp)
             self.assertTrue(ok, why)
 
-    def emulated(self, tmp, **settings):
+    def emulated(self, tmp, every=False, **settings):
         env = sim_env(tmp, **settings)
         env["LD_PRELOAD"] = EMULATOR
         env["KLV_EMU_DIR"] = tmp
-        return flash(["--yes", "--json", SAMPLE], env, tool=REAL_KLVUPD)
+        return flash(["--yes", "--json"] + (["--all"] if every else []) + [SAMPLE], env, tool=REAL_KLVUPD)
 
     def test_a_controller_that_restarts_the_moment_it_answers_done(self):
         # Rebooting into the new firmware, it leaves the bus right after its
@@ -131,6 +132,25 @@ class ThroughTheRealBridge(unittest.TestCase):
                 self.assertEqual(len(run.named("completed")), 1, out)
                 ok, why = check_trace(tmp)
                 self.assertTrue(ok, why)
+
+    def test_the_reports_that_reached_each_controller(self):
+        # The emulated bus counts reports across its controllers: the one that
+        # takes report N leaves on it, without an answer. Each controller's
+        # count is what reached it, so the counts add up to the reports the
+        # bus took.
+        for controllers, leaves_at in ((1, 2), (2, 40)):
+            with self.subTest(controllers=controllers), temp_dir() as tmp:
+                run = self.emulated(tmp, controllers=controllers, unplug_after=leaves_at, every=True)
+                self.assertEqual(run.code, 1, run.err + run.out)
+                failed = run.named("failed")
+                self.assertEqual(len(failed), 1, run.out)
+                self.assertEqual(len(run.named("completed")), controllers - 1, run.out)
+                counted = [e["reports"] for e in run.named("failed") + run.named("completed")]
+                self.assertEqual(sum(counted), len(trace_reports(tmp)), run.out)
+                if controllers == 1:
+                    self.assertEqual(failed[0]["reports"], 2)
+                else:
+                    self.assertLessEqual(failed[0]["reports"], leaves_at)
 
     def test_it_never_loads_the_simulated_bridge(self):
         # Only libhidbridge.so beside it: without the emulated bus there is

@@ -83,7 +83,7 @@ class UsageErrors(unittest.TestCase):
         self.assertEqual(run.returncode, 0)
         text = run.stdout.decode()
         for command, codes in (("inspect", "0 valid, 1 invalid update file, 2 usage error"),
-                               ("build", "0 written, 2 usage error or refusal"),
+                               ("build", "0 written, 2 usage error, refusal or a failed write"),
                                ("devices", "0 listed, 2 usage error"),
                                ("flash", "0 every chosen controller completed or was already up to date")):
             self.assertRegex(text, r"\n  %s +%s" % (command, re.escape(codes)))

@@ -356,15 +356,17 @@ quit_with()
 }
 
 # Starts the program for real controllers (build/bin: the hidapi bridge) from
-# a folder of its own with the demo's update file, with the emulated HID bus
-# preloaded in hidapi's place; sets PID, WIN, TRACE and CONTROL (a file whose
-# lines the emulator takes as commands: unplug, plug, reset, interrupt).
+# a folder of its own with the demo's update file (or UPDATE_FILE when set),
+# with the emulated HID bus preloaded in hidapi's place; sets PID, WIN, TRACE
+# and CONTROL (a file whose lines the emulator takes as commands: unplug,
+# plug, reset, interrupt).
 start_real()
 {
     step "starting the program for real controllers"
     REAL_DIR=$(mktemp -d)
-    cp "$KLV_BIN_DIR/KLVUpdateProgram" "$KLV_BIN_DIR/libhidbridge.so" "$KLV_BUILD_DIR/demo/KLV-R4_UP.upd" \
-        "$REAL_DIR/" || fail "cannot copy the program"
+    cp "$KLV_BIN_DIR/KLVUpdateProgram" "$KLV_BIN_DIR/libhidbridge.so" "$REAL_DIR/" &&
+        cp "${UPDATE_FILE:-$KLV_BUILD_DIR/demo/KLV-R4_UP.upd}" "$REAL_DIR/KLV-R4_UP.upd" ||
+        fail "cannot copy the program"
     cd "$REAL_DIR" || fail "no folder"
     TRACE=$(mktemp)
     CONTROL="$REAL_DIR/control"

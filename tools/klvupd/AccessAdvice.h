@@ -12,4 +12,8 @@
 namespace AccessAdvice
 {
 std::string forBlockedController (const BridgeLibrary& bridge, const std::string& toolFolder);
+
+// True when that controller is blocked because the system refused the bridge
+// a thread to read it: an update that cannot go on, not a missing controller.
+bool threadRefused (const BridgeLibrary& bridge);
 } // namespace AccessAdvice

@@ -37,7 +37,8 @@ const char* const help = "Usage: klvupd build -o FILE --version NNN [--section N
                          "whose sections are all empty (the program would ignore it), and a FILE\n"
                          "that exists but is not a regular file.\n"
                          "The file is written under a temporary name beside FILE and renamed.\n"
-                         "Exit codes: 0 written, 2 usage error or refusal.\n";
+                         "Exit codes: 0 written; 2 usage error, refusal, or FILE could not be written\n"
+                         "(a full disk, a file size limit). Only 0 changes FILE.\n";
 
 int refuse (const std::string& why)
 {

@@ -36,7 +36,12 @@ bool ControllerLink::writeReport (const P::Report& report)
 
     // A report that does not get out shows as a missing answer, as in the
     // program; one after Ctrl-C is never sent at all.
-    return gate.send ([&] { bridge.write (number, report.data(), (int) report.size()); });
+    return gate.send (
+        [&]
+        {
+            if (bridge.write (number, report.data(), (int) report.size()) != 0)
+                ++delivered;
+        });
 }
 
 TransferLink::Wait ControllerLink::waitForAnswer (int timeoutMs, Answer& answer)

@@ -7,6 +7,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <memory>
 
 // The transfer's link to one controller in klvupd: writes each report
@@ -24,6 +25,9 @@ public:
     bool pause (int milliseconds) override;
     int controllerFirmwareVersion() override { return firmwareVersion; }
 
+    // The reports the bridge took: those that reached the controller. Any thread.
+    int reportsDelivered() const { return delivered; }
+
 private:
     void dropPendingInputs();
 
@@ -32,6 +36,7 @@ private:
     const int number;
     const int firmwareVersion;
     std::shared_ptr<BridgeEvents::Mailbox> mailbox;
+    std::atomic<int> delivered{0};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControllerLink)
 };

@@ -4,6 +4,7 @@
 #include "BridgeLibrary.h"
 #include "controller/updatefile/VersionText.h"
 #include "platform/ExecutableFolder.h"
+#include "platform/ThreadStart.h"
 
 #include <cstdio>
 #include <string>
@@ -110,7 +111,13 @@ int run (juce::ArgumentList arguments)
     std::printf ("Device bridge: %s\n", CommandLine::printable (path).c_str());
     bridge.initialise (nullptr);
     bridge.setCallback (nullptr, 0, 0, 0);
-    bridge.start();
+    if (bridge.start() == 0)
+    {
+        std::fprintf (stderr, "klvupd devices: the device bridge did not start: %s\n",
+                      platform::threadRefused);
+        bridge.finalise();
+        return CommandLine::exitError;
+    }
     if (bridge.list != nullptr)
         printListed (bridge);
     else

@@ -7,6 +7,7 @@
 #include "TerminalView.h"
 #include "controller/updatefile/UpdateFileReader.h"
 #include "platform/ExecutableFolder.h"
+#include "platform/ThreadStart.h"
 
 #include <csignal>
 #include <cstdio>
@@ -69,10 +70,23 @@ int FlashSession::fail (int status, const std::string& text)
 
 int FlashSession::run()
 {
-    StopSignal::watch ([this] (int signal) { signalled (signal); });
-    const int status = update();
+    // Without its writers a slow reader would hold up the update, and
+    // without the stop thread Ctrl-C could not be confirmed: no update.
+    int status = CommandLine::exitOk;
+    if (!out.hasWriter() || !err.hasWriter())
+        status = failRefused ("for writing the output");
+    else if (!StopSignal::watch ([this] (int signal) { signalled (signal); }))
+        status = failRefused ("for taking Ctrl-C");
+    else
+        status = update();
     finishOutput();
     return status;
+}
+
+int FlashSession::failRefused (const std::string& what)
+{
+    return fail (CommandLine::exitFailed,
+                 std::string (platform::threadRefused) + " " + what + ": nothing was sent");
 }
 
 int FlashSession::update()
@@ -84,8 +98,8 @@ int FlashSession::update()
         return fail (CommandLine::exitError, "standard input is not a terminal, so nobody can be asked: "
                                              "give --yes to update without asking");
 
-    if (!openBridge())
-        return CommandLine::exitError;
+    if (const int status = openBridge(); status != CommandLine::exitOk)
+        return status;
 
     const auto found = waitForControllers();
     if (interrupted)
@@ -96,7 +110,9 @@ int FlashSession::update()
         if (const auto advice = AccessAdvice::forBlockedController (
                 bridge, platform::executableFolder().getFullPathName().toStdString());
             !advice.empty())
-            return fail (CommandLine::exitNoController, advice);
+            return fail (AccessAdvice::threadRefused (bridge) ? CommandLine::exitFailed
+                                                              : CommandLine::exitNoController,
+                         advice);
 
         return fail (CommandLine::exitNoController,
                      std::string (notConnectedText) +
@@ -158,22 +174,20 @@ bool FlashSession::checkFile()
     return isUsableUpdateFile (check);
 }
 
-bool FlashSession::openBridge()
+int FlashSession::openBridge()
 {
     const auto path = BridgeLibrary::pathBesideTool();
     std::string why;
     if (!bridge.load (path, why))
-    {
-        fail (CommandLine::exitError, "cannot load the device bridge " + path + ": " + why);
-        return false;
-    }
+        return fail (CommandLine::exitError, "cannot load the device bridge " + path + ": " + why);
 
     bridge.initialise (nullptr);
     bridge.setCallback (&events, BridgeEvents::inputMessage, BridgeEvents::arrivalMessage,
                         BridgeEvents::removalMessage);
-    bridge.start();
     bridgeStarted = true;
-    return true;
+    if (bridge.start() == 0)
+        return failRefused ("for the device bridge");
+    return CommandLine::exitOk;
 }
 
 std::vector<BridgeLibrary::Controller> FlashSession::waitForControllers()
@@ -300,10 +314,8 @@ int FlashSession::transfer (const std::vector<BridgeLibrary::Controller>& found,
 
     workersReady = true;
     for (auto& w : workers)
-    {
-        w->startThread();
-        view->started (*w);
-    }
+        if (w->start())
+            view->started (*w);
 
     std::vector<bool> told (workers.size(), false);
     for (size_t done = 0; done < workers.size();)

@@ -37,8 +37,10 @@ public:
 private:
     int update();
     int fail (int status, const std::string& text);
+    // The system refused a thread that klvupd needs (what: "for ...").
+    int failRefused (const std::string& what);
     bool checkFile();
-    bool openBridge();
+    int openBridge(); // the exit status when it could not be opened
     std::vector<BridgeLibrary::Controller> waitForControllers();
     // Which controllers (1-based, as listed) to update, asked when need be.
     int choose (int count, std::vector<int>& chosen);

@@ -1,5 +1,7 @@
 #include "FlashWorker.h"
 
+#include "platform/ThreadStart.h"
+
 namespace
 {
 double now()
@@ -26,6 +28,16 @@ FlashWorker::~FlashWorker()
     // Every wait ends at once once the events are stopped; the owner stops
     // them before letting a running worker go.
     stopThread (-1);
+}
+
+bool FlashWorker::start()
+{
+    if (startThread())
+        return true;
+    outcome.outcome = Outcome::failed;
+    outcome.reason =
+        std::string (platform::threadRefused) + " for this controller's update: nothing was sent";
+    return false;
 }
 
 double FlashWorker::secondsSoFar() const
@@ -73,7 +85,7 @@ void FlashWorker::transferEvent (const TransferEvent& e)
 {
     told.percent = e.percent;
     told.bytesSent = e.bytesSent;
-    told.reportsSent = e.reportsSent;
+    told.reportsDelivered = link.reportsDelivered();
     if (e.reportsSent > 0)
     {
         told.lastReport = e.reportText();

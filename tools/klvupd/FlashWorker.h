@@ -11,11 +11,11 @@
 // runs and the rest once the worker has ended.
 struct FlashProgress
 {
-    std::atomic<int> percent{0};       // the controller's own percentage
-    std::atomic<int64_t> bytesSent{0}; // section data bytes sent
-    std::atomic<int> reportsSent{0};   // output reports sent
-    std::atomic<bool> started{false};  // UpdateStart went out
-    std::string lastReport;            // the last report sent, as the transfer says it
+    std::atomic<int> percent{0};          // the controller's own percentage
+    std::atomic<int64_t> bytesSent{0};    // section data bytes sent
+    std::atomic<int> reportsDelivered{0}; // output reports that reached the controller
+    std::atomic<bool> started{false};     // UpdateStart went out
+    std::string lastReport;               // the last report sent, as the transfer says it
 
     // Where the transfer stands, for a controller left mid-update.
     std::string position() const { return lastReport.empty() ? "nothing sent" : "last sent: " + lastReport; }
@@ -59,6 +59,10 @@ public:
 
     FlashWorker (const Setup&, const BridgeLibrary&, BridgeEvents&, SendGate&, KnownControllers&);
     ~FlashWorker() override;
+
+    // Starts the update's thread. False when the system refuses it: the
+    // result then says so, and nothing was sent.
+    bool start();
 
     const Setup& setup() const { return config; }
     const FlashProgress& progress() const { return told; }

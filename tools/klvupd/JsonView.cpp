@@ -178,7 +178,7 @@ void JsonView::finished (const FlashWorker& w)
         o->setProperty ("note", juce::String (r.note));
     if (!r.advice.empty())
         o->setProperty ("advice", juce::String (r.advice));
-    o->setProperty ("reports", w.progress().reportsSent.load());
+    o->setProperty ("reports", w.progress().reportsDelivered.load());
     o->setProperty ("bytes", (juce::int64) w.progress().bytesSent.load());
     o->setProperty ("seconds", juce::roundToInt (r.seconds * 1000.0) / 1000.0);
     print (o);
@@ -192,7 +192,7 @@ void JsonView::interrupted (const Workers& workers)
             continue;
         auto o = event ("interrupted", w.get());
         o->setProperty ("midUpdate", w->progress().started.load());
-        o->setProperty ("reports", w->progress().reportsSent.load());
+        o->setProperty ("reports", w->progress().reportsDelivered.load());
         o->setProperty ("position", juce::String (w->progress().position()));
         print (o);
 

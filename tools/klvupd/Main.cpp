@@ -9,6 +9,7 @@
 # include "FlashCommand.h"
 #endif
 #include "InspectCommand.h"
+#include "platform/DescriptorLimit.h"
 
 #include <cstdio>
 
@@ -28,7 +29,7 @@ const char* const usage = "Usage:\n"
                           "\n"
                           "Exit codes:\n"
                           "  inspect  0 valid, 1 invalid update file, 2 usage error or unreadable file\n"
-                          "  build    0 written, 2 usage error or refusal (nothing written)\n"
+                          "  build    0 written, 2 usage error, refusal or a failed write (FILE unchanged)\n"
                           "  devices  0 listed, 2 usage error or no device bridge\n"
                           "  flash    0 every chosen controller completed or was already up to date,\n"
                           "           1 an update failed or was interrupted, 2 usage error, bad update\n"
@@ -38,6 +39,7 @@ const char* const usage = "Usage:\n"
 
 int main (int argc, char** argv)
 {
+    platform::raiseDescriptorLimit();
     auto arguments = CommandLine::argumentsOf (argc, argv);
 
     if (arguments.size() == 0)

@@ -1,5 +1,7 @@
 #include "OutputChannel.h"
 
+#include "platform/ThreadStart.h"
+
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -22,6 +24,7 @@ struct OutputChannel::State
     std::condition_variable changed;
     std::deque<Item> queue;
     bool writing = false, closing = false;
+    bool writer = false; // set once, before the channel is used
     std::atomic<bool> gone{false};
 
     explicit State (int f) : fd (f) {}
@@ -79,7 +82,10 @@ OutputChannel::OutputChannel (int fileDescriptor) : state (std::make_shared<Stat
     sigset_t all, previous;
     sigfillset (&all);
     pthread_sigmask (SIG_SETMASK, &all, &previous);
-    std::thread ([s = state] { s->run(); }).detach();
+    std::thread writer;
+    state->writer = platform::startThread (writer, [s = state] { s->run(); });
+    if (state->writer)
+        writer.detach();
     pthread_sigmask (SIG_SETMASK, &previous, nullptr);
 }
 
@@ -95,6 +101,12 @@ void OutputChannel::write (std::string text, int key)
     std::lock_guard<std::mutex> l (state->lock);
     if (state->gone)
         return;
+
+    if (!state->writer)
+    {
+        state->gone = !state->writeAll (text);
+        return;
+    }
 
     if (key >= 0)
     {
@@ -127,4 +139,9 @@ bool OutputChannel::drain (const std::function<bool()>& giveUp,
 bool OutputChannel::isGone() const
 {
     return state->gone;
+}
+
+bool OutputChannel::hasWriter() const
+{
+    return state->writer;
 }

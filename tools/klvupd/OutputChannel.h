@@ -11,8 +11,11 @@
 // One output stream of klvupd flash (standard output or standard error),
 // written by a thread of its own: a reader that stops reading never holds up
 // the transfer or the signal handling, and a reader that goes away (EPIPE,
-// a hung-up terminal) only ends this stream, never the update. Called from
-// any thread; the texts go out in the order they were queued.
+// a hung-up terminal) only ends this stream, never the update. When the
+// system refuses the writer a thread, the texts are written at once by the
+// caller instead, and hasWriter() says so: a channel like that may hold up
+// whoever writes. Called from any thread; the texts go out in the order they
+// were queued.
 class OutputChannel
 {
 public:
@@ -35,6 +38,9 @@ public:
 
     // The reader went away or the stream failed: nothing more reaches it.
     bool isGone() const;
+
+    // The stream has its own writer: writing never waits for the reader.
+    bool hasWriter() const;
 
 private:
     struct State;

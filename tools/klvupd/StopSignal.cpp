@@ -1,5 +1,7 @@
 #include "StopSignal.h"
 
+#include "platform/ThreadStart.h"
+
 #include <csignal>
 #include <mutex>
 #include <pthread.h>
@@ -9,11 +11,25 @@ namespace
 {
 std::mutex handlerLock;
 std::function<void (int)> handler;
+
+// The stop thread: lives until the process ends, blocked in sigwait.
+void waitForSignals (sigset_t signals)
+{
+    for (;;)
+    {
+        int signal = 0;
+        if (sigwait (&signals, &signal) != 0)
+            continue;
+        std::lock_guard<std::mutex> l (handlerLock);
+        if (handler)
+            handler (signal);
+    }
+}
 } // namespace
 
 namespace StopSignal
 {
-void watch (std::function<void (int)> onSignal)
+bool watch (std::function<void (int)> onSignal)
 {
     std::signal (SIGPIPE, SIG_IGN);
 
@@ -29,21 +45,15 @@ void watch (std::function<void (int)> onSignal)
         handler = std::move (onSignal);
     }
 
-    // Lives until the process ends, blocked in sigwait.
-    std::thread (
-        [signals]
-        {
-            for (;;)
-            {
-                int signal = 0;
-                if (sigwait (&signals, &signal) != 0)
-                    continue;
-                std::lock_guard<std::mutex> l (handlerLock);
-                if (handler)
-                    handler (signal);
-            }
-        })
-        .detach();
+    std::thread waiter;
+    if (!platform::startThread (waiter, [signals] { waitForSignals (signals); }))
+    {
+        release();
+        pthread_sigmask (SIG_UNBLOCK, &signals, nullptr);
+        return false;
+    }
+    waiter.detach();
+    return true;
 }
 
 void release()

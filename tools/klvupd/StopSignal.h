@@ -9,7 +9,9 @@
 namespace StopSignal
 {
 // Call before any other thread starts: threads inherit the blocked signals.
-void watch (std::function<void (int signal)> onSignal);
+// False when the system refuses the thread: the signals then keep their
+// usual effect (SIGPIPE stays ignored), and onSignal is never called.
+bool watch (std::function<void (int signal)> onSignal);
 
 // No more calls of onSignal once this has returned (it waits for one under
 // way); the signals stay taken.

@@ -1,5 +1,6 @@
 #include "tools/simulator/SimBus.h"
 
+#include "platform/ThreadStart.h"
 #include "tools/simulator/SimControl.h"
 
 #include <algorithm>
@@ -103,15 +104,16 @@ void SimBus::setCallback (HWND w, int input, int arrival, int removal)
     callback.set (w, input, arrival, removal);
 }
 
-void SimBus::start()
+bool SimBus::start()
 {
     std::lock_guard<std::mutex> l (lock);
     if (running)
-        return;
+        return true;
 
-    running = true;
     stopping = false;
-    thread = std::thread ([this] { run(); });
+    if (!platform::startThread (thread, [this] { run(); }))
+        return false;
+    running = true;
 
     const bool anyController = std::any_of (devices.begin(), devices.end(),
                                             [] (const Device& d) { return d.controller != nullptr; });
@@ -130,6 +132,7 @@ void SimBus::start()
                       for (const auto n : numbers)
                           detach (n, posts);
                   });
+    return true;
 }
 
 void SimBus::stop()

@@ -23,15 +23,16 @@ namespace klvsim
 // The simulated HID bus behind the HID_* functions: the attached devices,
 // the window the library reports to, and the bus thread that delivers
 // answers, plugs and unplugs as window messages. Nothing is ever posted on
-// the caller's thread, as with a real device. Every member is guarded by
-// `lock`; messages are posted without holding it.
+// the caller's thread, as with a real device: when the system refuses the
+// bus thread, start fails. Every member is guarded by `lock`; messages are
+// posted without holding it.
 class SimBus : public hidbridge::Bus
 {
 public:
     static SimBus& get();
 
     void setCallback (HWND window, int inputMessage, int arrivalMessage, int removalMessage) override;
-    void start() override;
+    bool start() override;
     void stop() override;
     int enumerate (int* numbers) override;
     int deviceType (int number) override;

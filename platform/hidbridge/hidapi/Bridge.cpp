@@ -1,5 +1,6 @@
 #include "platform/hidbridge/hidapi/Bridge.h"
 
+#include "platform/ThreadStart.h"
 #include "platform/hidbridge/hidapi/DeviceTable.h"
 
 #include <hidapi/hidapi.h>
@@ -70,19 +71,25 @@ void Bridge::setCallback (HWND w, int input, int arrival, int removal)
     callback.set (w, input, arrival, removal);
 }
 
-void Bridge::start()
+bool Bridge::start()
 {
     {
         std::lock_guard<std::mutex> l (lock);
         if (running)
-            return;
+            return true;
         running = true;
         stopping = refreshWanted = false;
     }
     // The devices already there are known before HID_Start returns, and
     // announced to nobody.
     refresh (false);
-    watcher = std::thread ([this] { watch(); });
+    if (platform::startThread (watcher, [this] { watch(); }))
+        return true;
+
+    // Without the watcher no arrival, removal or failure would ever be told:
+    // nothing stays open.
+    closeAll();
+    return false;
 }
 
 void Bridge::stop()
@@ -95,7 +102,11 @@ void Bridge::stop()
     }
     wake.notify_all();
     watcher.join();
+    closeAll();
+}
 
+void Bridge::closeAll()
+{
     std::vector<DevicePtr> all;
     {
         std::lock_guard<std::mutex> l (lock);
@@ -253,9 +264,10 @@ int Bridge::listDevices (HidbridgeDeviceInfo* infos, int capacity)
 
         const char* problem = "";
         if (d.type == controllerType && !info.usable)
-            problem = d.access == Access::denied  ? HIDBRIDGE_PROBLEM_DENIED
-                      : d.access == Access::inUse ? HIDBRIDGE_PROBLEM_IN_USE
-                                                  : "cannot be opened";
+            problem = d.access == Access::denied     ? HIDBRIDGE_PROBLEM_DENIED
+                      : d.access == Access::inUse    ? HIDBRIDGE_PROBLEM_IN_USE
+                      : d.access == Access::noThread ? HIDBRIDGE_PROBLEM_NO_THREAD
+                                                     : "cannot be opened";
         copyText (info.problem, sizeof (info.problem), problem);
     }
     return (int) devices.size();
@@ -432,8 +444,13 @@ void Bridge::tryOpen (Device& d)
                 d.writeHandle = writing;
             }
             d.stopReading = false;
-            d.reader = std::thread ([this, &d] { read (d); });
-            result = Access::open;
+            if (platform::startThread (d.reader, [this, &d] { read (d); }))
+            {
+                result = Access::open;
+                break;
+            }
+            close (d);
+            result = Access::noThread;
             break;
         }
     }

@@ -28,7 +28,9 @@ namespace hidbridge
 // twice: a read handle that only its reader thread uses, which queues every
 // input report that is ready before it posts one input message each, and a
 // write handle that HID_Write uses under the device's write lock. So no
-// hidapi handle is ever used by two threads at once. A failed read or write
+// hidapi handle is ever used by two threads at once. A controller whose reader
+// the system refuses stays closed and is tried again at the next look; a
+// bridge whose watcher it refuses does not start. A failed read or write
 // counts as the device's removal: the handles are closed, and when the node
 // is seen again it is a new device, opened afresh and announced. The reports
 // it had queued stay readable under its number until taken, as hidraw hands
@@ -48,7 +50,7 @@ public:
     void finalise() override;
 
     void setCallback (HWND window, int inputMessage, int arrivalMessage, int removalMessage) override;
-    void start() override;
+    bool start() override;
     void stop() override;
 
     int enumerate (int* numbers) override;
@@ -68,6 +70,7 @@ private:
         denied,   // a KLV-R4 whose node this user may not open
         inUse,    // a KLV-R4 that another process holds
         unopened, // a KLV-R4 that could not be opened yet (going or coming)
+        noThread, // a KLV-R4 the system refused a reader thread: closed, tried again
     };
 
     struct Device
@@ -107,6 +110,7 @@ private:
     DevicePtr find (int number) const;
     DevicePtr findWithInput (int number) const;
     void depart (const DevicePtr& d);
+    void closeAll();
     void watch();
     void refresh (bool announce);
     void closeFailed();
