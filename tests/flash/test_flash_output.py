@@ -130,7 +130,7 @@ class AReaderThatStopsReading(unittest.TestCase):
                 p.wait(timeout=5)
             finally:
                 os.close(r)
-            self.assertEqual(p.returncode, 1)
+            self.assertEqual(p.returncode, 128 + signal.SIGTERM)
             self.assertLessEqual(len(trace_reports(tmp)) - sent_at_signal, 1)
             self.assertIn(b"controller 1 was left mid-update", p.stderr.read())
             p.stderr.close()
@@ -200,7 +200,7 @@ class OnATerminal(unittest.TestCase):
             code, _, err = self.run_on_terminal(["--yes", SAMPLE], tmp, 80, hang_up_after=300, delay_ms=2)
             sent = len(trace_reports(tmp))
             time.sleep(0.3)
-            self.assertEqual(code, 1, err)
+            self.assertEqual(code, 128 + signal.SIGHUP, err)
             self.assertLess(sent, ALL_REPORTS)
             self.assertLessEqual(len(trace_reports(tmp)) - sent, 2)
             self.assertIn("standard output was closed; controller 1: interrupted", err)
@@ -217,7 +217,7 @@ class OnATerminal(unittest.TestCase):
             for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
                 with self.subTest(phase=phase, signal=sig), temp_dir() as tmp:
                     code, screen = self.signal_at(args, tmp, prompt, sig, **settings)
-                    self.assertEqual(code, 1, screen)
+                    self.assertEqual(code, 128 + sig, screen)
                     self.assertIn(says, screen)
                     self.assertEqual(trace_reports(tmp), [])
 

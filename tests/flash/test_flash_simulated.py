@@ -45,8 +45,8 @@ class WholeUpdates(unittest.TestCase):
                              r"^the controller was unplugged while report \d+ \(SectionData \d+ of \d+ in section \d\)")
             self.assertEqual(len(completed), 2, run.out)
             for c in completed:
-                # Left out when the bridge cannot tell (see the table test).
-                self.assertEqual((c["versionBefore"], c.get("versionAfter", 102)), (100, 102))
+                # null when the bridge cannot tell (see the table test).
+                self.assertIn((c["versionBefore"], c["versionAfter"]), ((100, 102), (100, None)))
                 self.assertEqual(c["bytes"], 146115)
             # Per controller, the progress only goes forward, and each ends once.
             for n in (1, 2, 3):
@@ -73,7 +73,7 @@ class WholeUpdates(unittest.TestCase):
         with temp_dir() as tmp:
             run = flash(["--device", "2", "--yes", "--json", SAMPLE], sim_env(tmp, controllers=3))
             self.assertEqual(run.code, 0, run.err)
-            self.assertEqual([(e["controller"], e["device"]) for e in run.named("started")], [(2, 1)])
+            self.assertEqual([e["controller"] for e in run.named("started")], [2])
             ok, why = check_trace(tmp)
             self.assertTrue(ok, why)
 
@@ -161,7 +161,8 @@ class Interrupts(unittest.TestCase):
             out, err = p.communicate(timeout=10)
             sent = len(trace_reports(tmp))
             time.sleep(0.5)
-            self.assertEqual(p.returncode, 1, err)
+            # A shell's convention: 128 + the number of the signal that stopped it.
+            self.assertEqual(p.returncode, 128 + signals[-1], err)
             # Nothing goes out once klvupd has ended, and it ended long before
             # the update's end. How many reports went out between the signal
             # and its handling is the machine's scheduling, not klvupd's: what
@@ -251,6 +252,54 @@ class OnATerminal(unittest.TestCase):
             self.assertRegex(text, r"\n2\s+1\.00\*\s+\?\s+\S+ s\s+completed")
             ok, why = check_trace(tmp)
             self.assertTrue(ok, why)
+
+    def test_a_typo_asks_again_and_no_is_its_own_exit_status(self):
+        with temp_dir() as tmp:
+            master, slave = pty.openpty()
+            p = subprocess.Popen([DEMO_KLVUPD, "flash", SAMPLE], env=sim_env(tmp, controllers=2),
+                                 stdin=slave, stdout=slave, stderr=slave)
+            os.close(slave)
+            answers = [(b"(1 to 2)? ", b"x\n"), (b"(1 to 2)? ", b"3\n"), (b"(1 to 2)? ", b"2\n"),
+                       (b"[y/N] ", b"n\n")]
+
+            def answer(screen):
+                if answers and screen.endswith(answers[0][0]):
+                    os.write(master, answers.pop(0)[1])
+
+            text = read_terminal(master, 10, answer).decode(errors="replace")
+            p.wait(timeout=10)
+            os.close(master)
+            self.assertEqual(answers, [], text)
+            self.assertEqual(p.returncode, 4, text)
+            self.assertIn("'x' is not a controller of the list: answer a number from 1 to 2.", text)
+            self.assertIn("'3' is not a controller of the list", text)
+            self.assertIn("Update controller 2 to 1.02?", text)
+            self.assertIn("not confirmed: nothing was sent", text)
+            self.assertEqual(trace_reports(tmp), [])
+
+    def test_with_standard_output_piped_the_list_comes_before_its_question(self):
+        # As `klvupd flash FILE | tee log`: the person at the terminal sees
+        # the list, then the question on a line of its own; the log gets the list too.
+        with temp_dir() as tmp:
+            master, slave = pty.openpty()
+            p = subprocess.Popen([DEMO_KLVUPD, "flash", SAMPLE], env=sim_env(tmp, controllers=2),
+                                 stdin=slave, stdout=subprocess.PIPE, stderr=slave)
+            os.close(slave)
+            answers = [(b"(1 to 2)? ", b"2\n"), (b"[y/N] ", b"n\n")]
+
+            def answer(screen):
+                if answers and screen.endswith(answers[0][0]):
+                    os.write(master, answers.pop(0)[1])
+
+            screen = read_terminal(master, 10, answer).decode(errors="replace")
+            out = p.stdout.read().decode()
+            p.stdout.close()
+            p.wait(timeout=10)
+            os.close(master)
+            self.assertEqual(p.returncode, 4, screen)
+            self.assertRegex(screen, r"^Update file: version 1\.02\r\n  1  KLV-R4 [^\n]*\r\n  2  KLV-R4 [^\n]*\r\n"
+                                     r"(.*\r\n)?Which controller do you want to update to 1\.02 \(1 to 2\)\? 2\r\n")
+            self.assertRegex(out, r"^Update file: version 1\.02\n  1  KLV-R4 .*\n  2  KLV-R4 .*\n")
 
 
 if __name__ == "__main__":

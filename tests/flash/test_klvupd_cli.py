@@ -87,8 +87,10 @@ class UsageErrors(unittest.TestCase):
                                ("devices", "0 listed, 2 usage error"),
                                ("flash", "0 every chosen controller completed or was already up to date")):
             self.assertRegex(text, r"\n  %s +%s" % (command, re.escape(codes)))
-        self.assertIn("1 an update failed or was interrupted", text)
+        self.assertIn("1 an update failed", text)
         self.assertIn("3 no controller found", text)
+        self.assertIn("4 the question was answered no", text)
+        self.assertIn("128+N stopped by signal N", text)
 
 
 class DoubleDash(unittest.TestCase):
@@ -116,7 +118,7 @@ class OneNumbering(unittest.TestCase):
         with temp_dir() as tmp:
             run = klvupd(["devices"], tool=DEMO_KLVUPD, env=sim_env(tmp, controllers=2))
             self.assertEqual(run.returncode, 0, run.stderr)
-            numbers = re.findall(r"^(\S+)\s+type 13$", run.stdout.decode(), re.M)
+            numbers = re.findall(r"^(\S+)\s+13\s", run.stdout.decode(), re.M)
             self.assertEqual(numbers, ["1", "2"], run.stdout)
             flashed = flash(["--yes", "--json", "--device", "2", SAMPLE], sim_env(tmp, controllers=2))
             self.assertEqual([e["controller"] for e in flashed.named("started")], [2])

@@ -11,12 +11,19 @@ namespace CommandLine
 {
 // Exit codes: 0 fine / valid, 1 the file is not a valid update file (for
 // flash: an update failed), 2 usage error, unreadable file or refusal,
-// 3 no controller found (flash).
+// 3 no controller found (flash), 4 the question was answered no or not at
+// all (flash), 128 + the signal's number after a stop by a signal, as a
+// shell reports a program the signal ended.
 inline constexpr int exitOk = 0;
 inline constexpr int exitInvalid = 1;
 inline constexpr int exitFailed = 1;
 inline constexpr int exitError = 2;
 inline constexpr int exitNoController = 3;
+inline constexpr int exitDeclined = 4;
+inline constexpr int exitStopped (int signal)
+{
+    return 128 + signal;
+}
 
 // printf into a std::string, of any length.
 template <typename... Args>

@@ -8,8 +8,10 @@
 #include "controller/updatefile/UpdateFileReader.h"
 #include "platform/ExecutableFolder.h"
 
+#include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace
@@ -31,7 +33,9 @@ FlashSession::FlashSession (const Options& o) : options (o), out (STDOUT_FILENO)
     if (options.json)
         view = std::make_unique<JsonView> (out, err);
     else
-        view = std::make_unique<TerminalView> (out, options.stdoutIsTerminal ? STDOUT_FILENO : -1);
+        view = std::make_unique<TerminalView> (
+            out, options.stdoutIsTerminal ? STDOUT_FILENO : -1,
+            !options.stdoutIsTerminal && options.stdinIsTerminal && !options.yes ? &err : nullptr);
 }
 
 FlashSession::~FlashSession()
@@ -57,13 +61,7 @@ int FlashSession::fail (int status, const std::string& text)
     // terminal, exact in the JSON.
     err.write ("klvupd flash: " + CommandLine::printable (text) + "\n");
     if (options.json)
-    {
-        juce::DynamicObject::Ptr o = new juce::DynamicObject();
-        o->setProperty ("event", "error");
-        o->setProperty ("reason", CommandLine::unicode (text));
-        o->setProperty ("exitStatus", status);
-        out.write (JsonView::line (o) + "\n");
-    }
+        out.write (JsonView::errorLine (text, status));
     return status;
 }
 
@@ -89,7 +87,7 @@ int FlashSession::update()
 
     const auto found = waitForControllers();
     if (interrupted)
-        return fail (CommandLine::exitFailed, "interrupted before anything was sent");
+        return fail (CommandLine::exitStopped (stopSignal), "interrupted before anything was sent");
     if (found.empty())
     {
         // A controller that is there but cannot be opened: why, and what to do.
@@ -108,15 +106,16 @@ int FlashSession::update()
     view->found (found, check.version);
 
     std::vector<int> chosen;
-    if (const int status = choose ((int) found.size(), chosen); status != CommandLine::exitOk)
-        return status;
-
-    leaveUpToDate (found, chosen);
-    if (chosen.empty())
-        return CommandLine::exitOk; // nothing to write: said by the view
-
-    if (const int status = confirm (chosen); status != CommandLine::exitOk)
-        return status;
+    int status = choose (found, chosen);
+    if (status == CommandLine::exitOk)
+    {
+        leaveUpToDate (found, chosen);
+        if (!chosen.empty())
+            status = confirm (chosen);
+    }
+    view->answered();
+    if (status != CommandLine::exitOk || chosen.empty())
+        return status; // refused, or nothing to write: said by the view
 
     return transfer (found, chosen);
 }
@@ -200,7 +199,7 @@ bool FlashSession::ask (const std::string& question, std::string& answer)
     // this thread and the stop sees the other's flag leaves.
     asking = true;
     if (interrupted)
-        leaveUnasked();
+        leaveUnasked (stopSignal);
 
     // The list comes before the question, and the question before the answer:
     // the two streams are written by threads of their own.
@@ -215,8 +214,33 @@ bool FlashSession::ask (const std::string& question, std::string& answer)
     return got;
 }
 
-int FlashSession::choose (int count, std::vector<int>& chosen)
+namespace
 {
+// The same node, whichever of its names (a link such as /dev/klv-r4 too).
+bool sameNode (const std::string& a, const std::string& b)
+{
+    if (a == b)
+        return true;
+    char realA[PATH_MAX], realB[PATH_MAX];
+    return ::realpath (a.c_str(), realA) != nullptr && ::realpath (b.c_str(), realB) != nullptr &&
+           std::string (realA) == realB;
+}
+} // namespace
+
+int FlashSession::choose (const std::vector<BridgeLibrary::Controller>& found, std::vector<int>& chosen)
+{
+    const int count = (int) found.size();
+    if (!options.devicePath.empty())
+    {
+        for (int i = 0; i < count; ++i)
+            if (!found[(size_t) i].path.empty() && sameNode (found[(size_t) i].path, options.devicePath))
+                chosen = {i + 1};
+        if (chosen.empty())
+            return fail (CommandLine::exitError, "no controller found at " + options.devicePath + "; " +
+                                                     std::to_string (count) + " found elsewhere");
+        return CommandLine::exitOk;
+    }
+
     if (options.all)
         for (int i = 1; i <= count; ++i)
             chosen.push_back (i);
@@ -233,16 +257,23 @@ int FlashSession::choose (int count, std::vector<int>& chosen)
     if (options.yes || !chosen.empty())
         return CommandLine::exitOk;
 
-    std::string answer;
-    if (!ask ("Which controller do you want to update to " + VersionText::of (check.version) + " (1 to " +
-                  std::to_string (count) + ")? ",
-              answer))
-        return fail (CommandLine::exitError, "no answer: nothing was sent");
-    int n = 0;
-    if (!CommandLine::parseNumber (answer, n) || n < 1 || n > count)
-        return fail (CommandLine::exitError, "'" + answer + "' is not a controller of the list");
-    chosen = {n};
-    return CommandLine::exitOk;
+    // A typo asks again; only the end of input (Ctrl-D) gives up.
+    for (std::string answer;;)
+    {
+        if (!ask ("Which controller do you want to update to " + VersionText::of (check.version) + " (1 to " +
+                      std::to_string (count) + ")? ",
+                  answer))
+            return fail (CommandLine::exitDeclined, "no answer: nothing was sent");
+        int n = 0;
+        if (CommandLine::parseNumber (answer, n) && n >= 1 && n <= count)
+        {
+            chosen = {n};
+            return CommandLine::exitOk;
+        }
+        err.write ("'" + CommandLine::printable (answer) +
+                   "' is not a controller of the list: answer a number from 1 to " + std::to_string (count) +
+                   ".\n");
+    }
 }
 
 void FlashSession::leaveUpToDate (const std::vector<BridgeLibrary::Controller>& found,
@@ -276,7 +307,7 @@ int FlashSession::confirm (const std::vector<int>& chosen)
                   "? Do not unplug during the update. [y/N] ",
               answer) ||
         (answer != "y" && answer != "Y" && answer != "yes"))
-        return fail (CommandLine::exitError, "not confirmed: nothing was sent");
+        return fail (CommandLine::exitDeclined, "not confirmed: nothing was sent");
     return CommandLine::exitOk;
 }
 
@@ -328,7 +359,9 @@ int FlashSession::transfer (const std::vector<BridgeLibrary::Controller>& found,
     if (interrupted && !allCompleted)
         view->interrupted (workers);
     view->summary (workers);
-    return allCompleted ? CommandLine::exitOk : CommandLine::exitFailed;
+    if (allCompleted)
+        return CommandLine::exitOk;
+    return interrupted ? CommandLine::exitStopped (stopSignal) : CommandLine::exitFailed;
 }
 
 void FlashSession::signalled (int signal)
@@ -349,7 +382,10 @@ void FlashSession::signalled (int signal)
     }
 
     if (!interrupted)
+    {
+        stopSignal = signal;
         stop();
+    }
 }
 
 void FlashSession::stop()
@@ -360,11 +396,17 @@ void FlashSession::stop()
     events.stop();
 
     if (asking)
-        leaveUnasked();
+        leaveUnasked (stopSignal);
 }
 
-void FlashSession::leaveUnasked()
+void FlashSession::leaveUnasked (int signal)
 {
+    const int status = CommandLine::exitStopped (signal);
+    // Standard output was drained before the question: nothing else writes to it now.
+    if (options.json)
+        std::fputs (JsonView::errorLine ("interrupted at a question: nothing was sent", status).c_str(),
+                    stdout);
+    std::fflush (stdout);
     std::fputs ("\nInterrupted: nothing was sent.\n", stderr);
-    std::_Exit (CommandLine::exitFailed);
+    std::_Exit (status);
 }

@@ -62,11 +62,23 @@ std::string FlashView::writingNow (const Workers& workers)
     return text;
 }
 
-TerminalView::TerminalView (OutputChannel& o, int t) : out (o), terminal (t) {}
+TerminalView::TerminalView (OutputChannel& o, int t, OutputChannel* a) : out (o), terminal (t), asker (a) {}
 
 void TerminalView::say (const std::string& text)
 {
-    out.write (text);
+    if (asker == nullptr)
+        return out.write (text);
+    asker->write (text);
+    held += text;
+}
+
+void TerminalView::answered()
+{
+    if (asker == nullptr)
+        return;
+    asker = nullptr;
+    out.write (held);
+    held.clear();
 }
 
 std::string TerminalView::cut (const std::string& line, int width)

@@ -12,7 +12,9 @@ class TerminalView : public FlashView
 {
 public:
     // terminal: the descriptor of the terminal that out writes to, or -1.
-    TerminalView (OutputChannel& out, int terminal);
+    // asker: where the questions go when out is not the terminal they are
+    // asked on (a pipe to tee or a file); nullptr when there are none.
+    TerminalView (OutputChannel& out, int terminal, OutputChannel* asker = nullptr);
 
     void found (const std::vector<BridgeLibrary::Controller>&, int fileVersion) override;
     void upToDate (int index, const BridgeLibrary::Controller&, int fileVersion) override;
@@ -22,6 +24,7 @@ public:
     void confirmStop (const Workers&, int seconds) override;
     void interrupted (const Workers&) override;
     void summary (const Workers&) override;
+    void answered() override;
 
     // line cut to columns (0: not cut), never in the middle of a UTF-8 character.
     static std::string cut (const std::string& line, int columns);
@@ -34,6 +37,11 @@ private:
 
     OutputChannel& out;
     const int terminal;
+    // Until the questions are answered, what out is told goes to the asker's
+    // stream too, in order with the questions; out gets it after the answers,
+    // as a reader such as tee would otherwise show it after the question.
+    OutputChannel* asker;
+    std::string held;
     int linesDrawn = 0;
     bool firstRedraw = true;
 
