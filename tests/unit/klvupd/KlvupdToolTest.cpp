@@ -150,6 +150,41 @@ TEST_F (KlvupdTool, BuildWritesTheFormatAndInspectReadsItBack)
         << inspected.out;
 }
 
+// The text shows what the file holds once: a byte the checker escaped is not
+// escaped again, and version bytes that are not digits are named as such.
+TEST_F (KlvupdTool, TextOfOddBytes)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (testfiles::Recipe&)> change;
+        const char* version;
+        const char* error;
+    };
+
+    const std::vector<Case> cases = {
+        {"a newline in a tag", [] (testfiles::Recipe& s) { s.sections[1].tag = "\n# Upda"; },
+         "Version:  1.02\n", "Error:    section 2: model tag \"\\x0A# Upda\" at byte "},
+        {"version bytes that are not digits", [] (testfiles::Recipe& s) { s.version = "\x05\x05\x05"; },
+         "Version:  not digits (bytes 0x05 0x05 0x05), which the program reads as -4773, not a version\n",
+         "Error:    version -4773: the program needs a version above 0\n"},
+        {"digits and a colon", [] (testfiles::Recipe& s) { s.version = "1:0"; },
+         "Version:  not digits (bytes 0x31 0x3A 0x30), which the program reads as 200 (2.00)\n",
+         "Valid:    yes\n"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto recipe = testfiles::referenceSpec();
+        c.change (recipe);
+        const auto run = runKlvupd ({"inspect", write ("odd.upd", testfiles::build (recipe))});
+        EXPECT_TRUE (run.out.contains (c.version)) << run.out;
+        EXPECT_TRUE (run.out.contains (c.error)) << run.out;
+        EXPECT_FALSE (run.out.contains ("\\\\")) << run.out;
+    }
+}
+
 TEST_F (KlvupdTool, JsonForValidAndInvalidFiles)
 {
     struct Case
@@ -197,7 +232,10 @@ TEST_F (KlvupdTool, JsonForValidAndInvalidFiles)
         ASSERT_EQ (sections->size(), c.sections);
 
         const auto& s1 = recipe.sections[0].data;
-        EXPECT_EQ ((int) (*sections)[0]["send"], 1);
+        EXPECT_TRUE ((*sections)[0]["send"].isBool());
+        EXPECT_TRUE ((bool) (*sections)[0]["send"]);
+        EXPECT_TRUE (json["versionDigits"].isBool());
+        EXPECT_TRUE ((bool) json["versionDigits"]);
         EXPECT_EQ ((int) (*sections)[0]["length"], 100);
         EXPECT_EQ ((int) (*sections)[0]["checksum"], testfiles::shiftRegisterChecksum (s1.data(), s1.size()));
     }
