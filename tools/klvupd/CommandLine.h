@@ -61,6 +61,20 @@ std::string printable (const std::string& text);
 // spaces to width: one cell of a table.
 std::string column (const std::string& text, int width);
 
+// text with each line longer than width terminal columns broken at its last
+// space that fits; indent spaces begin each line so made. width 0: as it is.
+std::string wrap (const std::string& text, int width, int indent = 0);
+
+// The columns of the terminal fileDescriptor writes to, one short of the
+// edge; 0 when it is not a terminal.
+int terminalColumns (int fileDescriptor);
+
+// text wrapped for standard error when it is a terminal.
+inline std::string forStderr (const std::string& text)
+{
+    return wrap (text, terminalColumns (2));
+}
+
 // text for JSON: the same characters, with U+FFFD for each byte that is not
 // UTF-8 (which JSON cannot carry).
 juce::String unicode (const std::string& text);

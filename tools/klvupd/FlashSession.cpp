@@ -59,7 +59,7 @@ int FlashSession::fail (int status, const std::string& text)
     out.drain ([this] { return interrupted.load(); });
     // The text may name a device's path or what was typed: escaped for the
     // terminal, exact in the JSON.
-    err.write ("klvupd flash: " + CommandLine::printable (text) + "\n");
+    err.write (CommandLine::forStderr ("klvupd flash: " + CommandLine::printable (text) + "\n"));
     if (options.json)
         out.write (JsonView::errorLine (text, status));
     return status;
@@ -145,7 +145,7 @@ void FlashSession::finishOutput()
                 : r.outcome == FlashWorker::Outcome::interrupted ? "interrupted"
                                                                  : ("failed: " + r.reason).c_str());
         }
-        err.write (text);
+        err.write (CommandLine::forStderr (text));
     }
     if (outDone)
         err.drain (anotherSignal, deadline);
@@ -182,8 +182,8 @@ std::vector<BridgeLibrary::Controller> FlashSession::waitForControllers()
     auto found = bridge.controllers();
 
     if (found.empty() && options.waitSeconds > 0 && !options.json)
-        err.write (CommandLine::format ("Waiting up to %d s for a KLV-R4 to be plugged in...\n",
-                                        options.waitSeconds));
+        err.write (CommandLine::forStderr (CommandLine::format (
+            "Waiting up to %d s for a KLV-R4 to be plugged in...\n", options.waitSeconds)));
 
     while (found.empty() && !interrupted && std::chrono::steady_clock::now() < deadline)
     {
@@ -205,7 +205,7 @@ bool FlashSession::ask (const std::string& question, std::string& answer)
     // the two streams are written by threads of their own.
     const auto stopped = [this] { return interrupted.load(); };
     out.drain (stopped);
-    err.write (question);
+    err.write (CommandLine::forStderr (question));
     err.drain (stopped);
     char line[64] = {};
     const bool got = std::fgets (line, sizeof (line), stdin) != nullptr;
@@ -270,9 +270,9 @@ int FlashSession::choose (const std::vector<BridgeLibrary::Controller>& found, s
             chosen = {n};
             return CommandLine::exitOk;
         }
-        err.write ("'" + CommandLine::printable (answer) +
-                   "' is not a controller of the list: answer a number from 1 to " + std::to_string (count) +
-                   ".\n");
+        err.write (CommandLine::forStderr ("'" + CommandLine::printable (answer) +
+                                           "' is not a controller of the list: answer a number from 1 to " +
+                                           std::to_string (count) + ".\n"));
     }
 }
 

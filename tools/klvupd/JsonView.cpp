@@ -117,21 +117,22 @@ void JsonView::upToDate (int index, const BridgeLibrary::Controller& c, int file
     o->setProperty ("reason", same ? "same" : "newer");
     o->setProperty ("allowWith", same ? "--allow-reinstall" : "--allow-older");
     print (o);
-    err.write (CommandLine::format (
+    err.write (CommandLine::forStderr (CommandLine::format (
         "klvupd flash: controller %d is already up to date (firmware %s, file %s); "
         "give %s to write it anyway.\n",
         index, VersionText::of (c.version).c_str(), VersionText::of (fileVersion).c_str(),
-        same ? "--allow-reinstall" : "--allow-older"));
+        same ? "--allow-reinstall" : "--allow-older")));
 }
 
 void JsonView::confirmStop (const Workers& workers, int seconds)
 {
     const auto which = writingNow (workers);
     const bool several = which.find (' ') != std::string::npos;
-    err.write (CommandLine::format ("klvupd flash: stopping now would leave controller%s %s mid-update, with "
-                                    "incomplete firmware that needs this update again. Press Ctrl-C (SIGINT) "
-                                    "again within %d seconds to stop anyway; otherwise the update goes on.\n",
-                                    several ? "s" : "", which.c_str(), seconds));
+    err.write (CommandLine::forStderr (
+        CommandLine::format ("klvupd flash: stopping now would leave controller%s %s mid-update, with "
+                             "incomplete firmware that needs this update again. Press Ctrl-C (SIGINT) "
+                             "again within %d seconds to stop anyway; otherwise the update goes on.\n",
+                             several ? "s" : "", which.c_str(), seconds)));
 }
 
 void JsonView::started (const FlashWorker& w)
@@ -207,9 +208,9 @@ void JsonView::interrupted (const Workers& workers)
 
         // For the person watching the script: what to do now.
         if (w->progress().started)
-            err.write (CommandLine::format (
+            err.write (CommandLine::forStderr (CommandLine::format (
                 "klvupd flash: controller %d was left mid-update (%s): unplug it, plug it in again and "
                 "run the update again.\n",
-                w->setup().index, w->progress().position().c_str()));
+                w->setup().index, w->progress().position().c_str())));
     }
 }

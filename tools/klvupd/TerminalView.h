@@ -33,7 +33,8 @@ private:
     // One controller's bar for a terminal of width columns (0: unknown).
     static std::string bar (const FlashWorker&, int width);
     int columns() const;
-    void say (const std::string&);
+    // text broken at word boundaries for the terminal; indent begins each line so made.
+    void say (const std::string&, int indent = 0);
 
     OutputChannel& out;
     const int terminal;
