@@ -62,7 +62,7 @@ class UsageErrors(unittest.TestCase):
         (["frobnicate"], "klvupd: unknown command 'frobnicate' (see klvupd --help)"),
         (["inspect"], "klvupd inspect: no FILE given (see klvupd inspect --help)"),
         (["inspect", "--yaml", "x.upd"], "klvupd inspect: unknown option '--yaml' (see klvupd inspect --help)"),
-        (["build", "--version", "102"], "klvupd build: no output file: give -o FILE (see klvupd build --help)"),
+        (["build", "--firmware-version", "102"], "klvupd build: no output file: give -o FILE (see klvupd build --help)"),
         (["devices", "x"], "klvupd devices: unexpected argument 'x' (see klvupd devices --help)"),
         (["flash", "--yes", "--frobnicate", SAMPLE],
          "klvupd flash: unknown option '--frobnicate' (see klvupd flash --help)"),

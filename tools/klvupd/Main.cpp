@@ -16,11 +16,11 @@ namespace
 {
 const char* const usage = "Usage:\n"
                           "  klvupd inspect [--json] [--] FILE\n"
-                          "  klvupd build -o FILE --version NNN [--section N:MARK:PATH]...\n"
+                          "  klvupd build -o FILE --firmware-version NNN [--section N:MARK:PATH]...\n"
                           "  klvupd devices [--json]\n"
                           "  klvupd flash [--all | --device N|PATH] [--wait SECONDS] [--yes] [--json]\n"
                           "               [--allow-older] [--allow-reinstall] [--] FILE\n"
-                          "  klvupd --version\n"
+                          "  klvupd --version | -V\n"
                           "  klvupd COMMAND --help\n"
                           "\n"
                           "Inspects or builds a KLV-R4 update file (KLV-R4_UP.upd), lists the HID\n"
@@ -54,7 +54,7 @@ int main (int argc, char** argv)
         return CommandLine::exitOk;
     }
 
-    if (command.text == "--version")
+    if (command.text == "--version" || command.text == "-V")
     {
         std::printf ("klvupd %s\n", KLV_VERSION);
         return CommandLine::exitOk;
