@@ -63,10 +63,10 @@ class WholeUpdates(unittest.TestCase):
             self.assertRegex(table[0], r"^CONTROLLER\s+BEFORE\s+AFTER\s+TIME\s+OUTCOME$")
             rows = [l for l in table[1:] if re.match(r"^\d\s", l)]
             self.assertEqual(len(rows), 3, run.out)
-            # The simulated bridge tells the first controller's version only:
-            # the others' after their restart are not known.
-            self.assertEqual(sum(re.search(r"^\d\s+1\.00\*?\s+(1\.02|\?)\s.*completed$", r) is not None
+            # The simulated bridge tells each controller's own version, read again after its restart.
+            self.assertEqual(sum(re.search(r"^\d\s+1\.00\s+1\.02\s.*completed$", r) is not None
                                  for r in rows), 2, run.out)
+            self.assertNotIn("*", run.out)
             self.assertEqual(sum("failed: the controller was unplugged" in r for r in rows), 1)
 
     def test_one_chosen_of_several(self):
@@ -201,8 +201,6 @@ class Interrupts(unittest.TestCase):
                                   r"\d+ of \d+ in section \d\)\)\.\nIts firmware is incomplete: unplug it, "
                                   r"plug it in again and run the update again \(klvupd flash with the same "
                                   r"file\)\.\n")
-        self.assertRegex(run.out, r"\n\* the bridge tells one firmware version for all KLV-R4s, the first one's: "
-                                  r"[^\n]*cannot tell\.\n$")
         self.assertRegex(run.out, r"\n2\s+1\.00\*?\s+-\s+\S+ s\s+interrupted")
         self.assertNotIn("(?)", run.out)
 
@@ -249,7 +247,7 @@ class OnATerminal(unittest.TestCase):
             bars = re.findall(r"\r\x1b\[K2 \[[#-]{24}\] +\d+ %  [\d.]+ kB of 146\.1 kB  [\d.]+ kB/s  \S+ left", text)
             self.assertGreater(len(bars), 3, text)
             self.assertLessEqual(len(bars), elapsed * 10 + 2)
-            self.assertRegex(text, r"\n2\s+1\.00\*\s+\?\s+\S+ s\s+completed")
+            self.assertRegex(text, r"\n2\s+1\.00\s+1\.02\s+\S+ s\s+completed")
             ok, why = check_trace(tmp)
             self.assertTrue(ok, why)
 

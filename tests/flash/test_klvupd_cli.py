@@ -120,6 +120,10 @@ class OneNumbering(unittest.TestCase):
             self.assertEqual(run.returncode, 0, run.stderr)
             numbers = re.findall(r"^(\S+)\s+13\s", run.stdout.decode(), re.M)
             self.assertEqual(numbers, ["1", "2"], run.stdout)
+            # The same table as for real controllers: a row each, with its own version.
+            self.assertRegex(run.stdout.decode(), r"\nNO +TYPE +PRODUCT +RELEASE +FIRMWARE +STATE\n"
+                                                  r"1 +13 +KLV-R4 \(simulated\) +0x0100 +1\.00 +ready\n"
+                                                  r"2 +13 +KLV-R4 \(simulated\) +0x0100 +1\.00 +ready\n$")
             flashed = flash(["--yes", "--json", "--device", "2", SAMPLE], sim_env(tmp, controllers=2))
             self.assertEqual([e["controller"] for e in flashed.named("started")], [2])
 
