@@ -127,6 +127,20 @@ class ExitStatuses(unittest.TestCase):
                     self.assertIn(says, run.err)
                     self.assertEqual(trace_reports(tmp), [], "something was sent")
 
+    def test_quiet_says_nothing_unless_an_update_did_not_complete(self):
+        with temp_dir() as tmp:
+            run = flash(["-q", "--yes", SAMPLE], sim_env(tmp))
+            self.assertEqual((run.code, run.out, run.err), (0, "", ""))
+            ok, why = check_trace(tmp)
+            self.assertTrue(ok, why)
+        with temp_dir() as tmp:
+            run = flash(["--quiet", "--yes", SAMPLE], sim_env(tmp, code_at="5:0xE5"))
+            self.assertEqual(run.code, 1, run.err)
+            self.assertRegex(run.out, r"^CONTROLLER +BEFORE +AFTER +TIME +OUTCOME\n1 +1\.00 +- +\S+ s +failed: report 5 ")
+            run = flash(["-q", "--json", "--yes", SAMPLE], sim_env(tmp))
+            self.assertEqual(run.code, 2)
+            self.assertIn("give --json or --quiet, not both", run.err)
+
     def test_wait_takes_a_controller_plugged_in_later(self):
         with temp_dir() as tmp:
             started = time.monotonic()

@@ -34,7 +34,7 @@ FlashSession::FlashSession (const Options& o) : options (o), out (STDOUT_FILENO)
         view = std::make_unique<JsonView> (out, err);
     else
         view = std::make_unique<TerminalView> (
-            out, options.stdoutIsTerminal ? STDOUT_FILENO : -1,
+            options.quiet, !options.yes, out, options.stdoutIsTerminal ? STDOUT_FILENO : -1,
             !options.stdoutIsTerminal && options.stdinIsTerminal && !options.yes ? &err : nullptr);
 }
 

@@ -17,6 +17,8 @@ public:
     {
         juce::File file;
         bool json = false, yes = false, all = false;
+        bool quiet =
+            false; // -q: nothing on standard output unless a question needs it or an update did not complete
         bool allowOlder = false, allowReinstall = false;
         int device = 0;         // 1-based; 0 when not given
         std::string devicePath; // --device given a device node instead of a number

@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -65,7 +66,10 @@ std::string FlashView::writingNow (const Workers& workers)
     return text;
 }
 
-TerminalView::TerminalView (OutputChannel& o, int t, OutputChannel* a) : out (o), terminal (t), asker (a) {}
+TerminalView::TerminalView (bool q, bool a, OutputChannel& o, int t, OutputChannel* k)
+    : quiet (q), asks (a), out (o), terminal (t), asker (k)
+{
+}
 
 void TerminalView::say (const std::string& text, int indent)
 {
@@ -103,6 +107,8 @@ int TerminalView::columns() const
 
 void TerminalView::found (const std::vector<BridgeLibrary::Controller>& controllers, int fileVersion)
 {
+    if (quiet && !asks)
+        return;
     std::string text = "Update file: version " + VersionText::of (fileVersion) + "\n";
     bool someInexact = false;
     int index = 0;
@@ -121,6 +127,8 @@ void TerminalView::found (const std::vector<BridgeLibrary::Controller>& controll
 
 void TerminalView::upToDate (int index, const BridgeLibrary::Controller& c, int fileVersion)
 {
+    if (quiet)
+        return; // the exit status says it: 0
     const bool same = c.version == fileVersion;
     say (format ("Controller %d is already up to date: its firmware %s is %s the file's %s.\n"
                  "It was left as it is; give %s to write the file's firmware anyway.\n",
@@ -130,7 +138,7 @@ void TerminalView::upToDate (int index, const BridgeLibrary::Controller& c, int 
 
 void TerminalView::started (const FlashWorker& w)
 {
-    if (terminal < 0)
+    if (terminal < 0 && !quiet)
         say (format ("controller %d: updating from %s to %s\n", w.setup().index,
                      VersionText::of (w.setup().controller.version).c_str(),
                      VersionText::of (w.setup().fileVersion).c_str()));
@@ -164,7 +172,7 @@ std::string TerminalView::bar (const FlashWorker& w, int width)
 
 void TerminalView::progress (const Workers& workers)
 {
-    if (terminal < 0)
+    if (terminal < 0 || quiet)
         return;
 
     // Back to the first bar and clear below (lines a narrower window wrapped),
@@ -189,8 +197,8 @@ void TerminalView::progress (const Workers& workers)
 
 void TerminalView::finished (const FlashWorker& w)
 {
-    if (terminal >= 0)
-        return; // the bar's line says it
+    if (terminal >= 0 || quiet)
+        return; // the bar's line says it, or the table
     const auto& r = w.result();
     if (r.outcome == FlashWorker::Outcome::interrupted)
         return;
@@ -227,11 +235,16 @@ void TerminalView::interrupted (const Workers& workers)
 
 void TerminalView::summary (const Workers& workers)
 {
+    if (quiet &&
+        std::all_of (workers.begin(), workers.end(),
+                     [] (const auto& w) { return w->result().outcome == FlashWorker::Outcome::completed; }))
+        return;
     // A terminal too narrow for the table's columns gets one block per controller.
     const int width = columns();
     const bool stacked = width > 0 && width < stackedBelow;
     if (!stacked)
-        say (format ("\n%-10s  %-7s  %-7s  %-8s  %s\n", "CONTROLLER", "BEFORE", "AFTER", "TIME", "OUTCOME"));
+        say (format ("%s%-10s  %-7s  %-7s  %-8s  %s\n", quiet ? "" : "\n", "CONTROLLER", "BEFORE", "AFTER",
+                     "TIME", "OUTCOME"));
     bool someInexact = false;
     for (const auto& w : workers)
     {

@@ -14,7 +14,9 @@ public:
     // terminal: the descriptor of the terminal that out writes to, or -1.
     // asker: where the questions go when out is not the terminal they are
     // asked on (a pipe to tee or a file); nullptr when there are none.
-    TerminalView (OutputChannel& out, int terminal, OutputChannel* asker = nullptr);
+    // quiet: only what a question needs and, after all, a table if an
+    // update did not complete (-q); asks: questions will be asked.
+    TerminalView (bool quiet, bool asks, OutputChannel& out, int terminal, OutputChannel* asker = nullptr);
 
     void found (const std::vector<BridgeLibrary::Controller>&, int fileVersion) override;
     void upToDate (int index, const BridgeLibrary::Controller&, int fileVersion) override;
@@ -36,6 +38,7 @@ private:
     // text broken at word boundaries for the terminal; indent begins each line so made.
     void say (const std::string&, int indent = 0);
 
+    const bool quiet, asks;
     OutputChannel& out;
     const int terminal;
     // Until the questions are answered, what out is told goes to the asker's
