@@ -4,6 +4,7 @@ already there or newer is left alone unless allowed, usage errors in one
 line, "--" before a file name that begins with a dash, one numbering of the
 controllers, the exit codes in the help, a file name that holds escape
 sequences, and JSON numbers as written."""
+import json
 import os
 import re
 import shutil
@@ -77,6 +78,15 @@ class UsageErrors(unittest.TestCase):
                 self.assertEqual(run.returncode, 2)
                 self.assertEqual(run.stderr.decode(), line + "\n")
                 self.assertEqual(run.stdout, b"")
+
+    def test_with_json_a_script_reads_the_usage_error_too(self):
+        for args in (["inspect", "--json", "a.upd", "b.upd"], ["inspect", "--json", "--yaml", "a.upd"]):
+            with self.subTest(args=args):
+                run = klvupd(args)
+                self.assertEqual(run.returncode, 2)
+                reply = json.loads(run.stdout)
+                self.assertEqual((reply["valid"], reply["sections"]), (False, []))
+                self.assertIn(reply["error"], run.stderr.decode())
 
     def test_the_help_lists_every_commands_exit_codes(self):
         run = klvupd(["--help"])

@@ -160,19 +160,25 @@ int run (juce::ArgumentList arguments)
     while (CommandLine::takeOption (arguments, "--json"))
         json = true;
 
+    // Given --json, a script gets its object with the error for a usage error too.
+    const auto usageError = [json] (const std::string& why)
+    {
+        if (json)
+            printJson (UpdateFileCheck(), false, false, why);
+        return CommandLine::usageError ("klvupd inspect", why);
+    };
+
     juce::StringArray files;
     for (const auto& arg : arguments.arguments)
     {
         if (arg.isOption() && arg.text.length() > 1) // "-" alone is a file name
-            return CommandLine::usageError (
-                "klvupd inspect", "unknown option '" + CommandLine::printable (arg.text.toStdString()) + "'");
+            return usageError ("unknown option '" + CommandLine::printable (arg.text.toStdString()) + "'");
         files.add (arg.text);
     }
     files.addArray (operands);
 
     if (files.size() != 1)
-        return CommandLine::usageError ("klvupd inspect",
-                                        files.isEmpty() ? "no FILE given" : "give one FILE only");
+        return usageError (files.isEmpty() ? "no FILE given" : "give one FILE only");
 
     const auto file = CommandLine::fileFromArgument (files[0].toStdString());
     const auto check = readUpdateFile (file);
