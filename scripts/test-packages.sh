@@ -61,7 +61,7 @@ sections="$work/sections"
 mkdir -p "$sections"
 head -c 50000 /dev/urandom > "$sections/1.bin"
 head -c 7000 /dev/urandom > "$sections/3.bin"
-"$build/bin/klvupd" build -o "$work/KLV-R4_UP.upd" --version 103 \
+"$build/bin/klvupd" build -o "$work/KLV-R4_UP.upd" --firmware-version 103 \
     --section 1:Y:"$sections/1.bin" --section 3:Y:"$sections/3.bin" > /dev/null
 head -c 1000 "$work/KLV-R4_UP.upd" > "$work/cut.upd"
 

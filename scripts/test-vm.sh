@@ -56,7 +56,7 @@ for entry in 1:Y:2000 2:N:500 3:Y:63 4:N:300 5:Y:62 6:Y:700; do
     head -c "$length" /dev/urandom > "$vm_work/files/section$number.bin"
     section_args+=(--section "$number:$mark:$vm_work/files/section$number.bin")
 done
-"$build/bin/klvupd" build -o "$upd" --version 103 "${section_args[@]}" > /dev/null
+"$build/bin/klvupd" build -o "$upd" --firmware-version 103 "${section_args[@]}" > /dev/null
 
 failed=0
 passed=0

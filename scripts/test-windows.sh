@@ -86,7 +86,7 @@ for entry in 1:Y:8000 2:N:2000 3:Y:4000 4:N:200 6:Y:3000; do
     yes "KLV-R4 sample firmware, section $number." | head -c "$length" > "$data/section$number.bin" || true
     section_args+=(--section "$number:$mark:$data/section$number.bin")
 done
-"$klvupd" build -o "$demo/KLV-R4_UP.upd" --version 102 "${section_args[@]}" > /dev/null
+"$klvupd" build -o "$demo/KLV-R4_UP.upd" --firmware-version 102 "${section_args[@]}" > /dev/null
 rm -rf "$data"
 
 echo "== Windows bundles"

@@ -45,7 +45,7 @@ PY
 echo
 echo "== klvupd inspect against cat, largest valid update file"
 head -c $((0xFFFFFF)) /dev/urandom >"$work/data.bin"
-"$build/bin/klvupd" build -o "$work/KLV-R4_UP.upd" --version 999 --section 1:Y:"$work/data.bin" >/dev/null
+"$build/bin/klvupd" build -o "$work/KLV-R4_UP.upd" --firmware-version 999 --section 1:Y:"$work/data.bin" >/dev/null
 python3 - "$build/bin/klvupd" "$work/KLV-R4_UP.upd" <<'PY'
 import os, subprocess, sys, time
 

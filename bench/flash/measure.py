@@ -59,7 +59,7 @@ def main():
                 f.write(os.urandom(size))
             args += ["--section", f"{n}:Y:{path}"]
         upd = os.path.join(tmp, "big.upd")
-        subprocess.run([os.path.join(build, "bin", "klvupd"), "build", "-o", upd, "--version", "102"] + args,
+        subprocess.run([os.path.join(build, "bin", "klvupd"), "build", "-o", upd, "--firmware-version", "102"] + args,
                        check=True, capture_output=True)
 
         env = {k: v for k, v in os.environ.items() if not k.startswith("KLV_")}

@@ -36,7 +36,7 @@ class InterruptedThenAgain(unittest.TestCase):
             time.sleep(0.3)
             p.send_signal(signal.SIGINT)
             out, err = p.communicate(timeout=30)
-            self.assertEqual(p.returncode, 1, err)
+            self.assertEqual(p.returncode, 128 + signal.SIGINT, err)
             self.assertRegex(out, r"\nController 1 was left mid-update \(last sent: report \d+ \(SectionData "
                                   r"\d+ of \d+ in section \d\)\)\.\nIts firmware is incomplete: " + ADVICE +
                                   r" \(klvupd flash with the same file\)\.\n")
@@ -71,7 +71,7 @@ class InterruptedThenAgain(unittest.TestCase):
                 self.assertEqual(run.code, 1, run.err)
                 failed = run.named("failed")
                 self.assertEqual(len(failed), 1, run.out)
-                self.assertNotIn("advice", failed[0])
+                self.assertIsNone(failed[0]["advice"])
 
 
 if __name__ == "__main__":

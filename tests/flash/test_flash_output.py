@@ -130,7 +130,7 @@ class AReaderThatStopsReading(unittest.TestCase):
                 p.wait(timeout=5)
             finally:
                 os.close(r)
-            self.assertEqual(p.returncode, 1)
+            self.assertEqual(p.returncode, 128 + signal.SIGTERM)
             self.assertLessEqual(len(trace_reports(tmp)) - sent_at_signal, 1)
             self.assertIn(b"controller 1 was left mid-update", p.stderr.read())
             p.stderr.close()
@@ -200,7 +200,7 @@ class OnATerminal(unittest.TestCase):
             code, _, err = self.run_on_terminal(["--yes", SAMPLE], tmp, 80, hang_up_after=300, delay_ms=2)
             sent = len(trace_reports(tmp))
             time.sleep(0.3)
-            self.assertEqual(code, 1, err)
+            self.assertEqual(code, 128 + signal.SIGHUP, err)
             self.assertLess(sent, ALL_REPORTS)
             self.assertLessEqual(len(trace_reports(tmp)) - sent, 2)
             self.assertIn("standard output was closed; controller 1: interrupted", err)
@@ -217,7 +217,7 @@ class OnATerminal(unittest.TestCase):
             for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
                 with self.subTest(phase=phase, signal=sig), temp_dir() as tmp:
                     code, screen = self.signal_at(args, tmp, prompt, sig, **settings)
-                    self.assertEqual(code, 1, screen)
+                    self.assertEqual(code, 128 + sig, screen)
                     self.assertIn(says, screen)
                     self.assertEqual(trace_reports(tmp), [])
 
@@ -237,6 +237,47 @@ class OnATerminal(unittest.TestCase):
         screen += read_terminal(master, 0.2)
         os.close(master)
         return p.returncode, screen.decode(errors="replace")
+
+
+class NarrowTerminals(unittest.TestCase):
+    def test_messages_wrap_at_word_boundaries_and_the_table_stacks(self):
+        # One Ctrl-C mid-write (the long warning), one controller unplugged
+        # (a long reason in the table), at 40 and 80 columns.
+        for columns in (40, 80):
+            with self.subTest(columns=columns), temp_dir() as tmp:
+                master, slave = pty.openpty()
+                fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
+                p = subprocess.Popen([DEMO_KLVUPD, "flash", "--all", "--yes", SAMPLE],
+                                     env=sim_env(tmp, controllers=2, delay_ms=1, unplug_after=1500),
+                                     stdin=subprocess.DEVNULL, stdout=slave, stderr=slave)
+                os.close(slave)
+                screen = b""
+                while len(trace_reports(tmp)) < 200:
+                    if select.select([master], [], [], 0.05)[0]:
+                        screen += os.read(master, 65536)
+                p.send_signal(signal.SIGINT)
+                screen += read_terminal(master, 30)
+                p.wait(timeout=60)
+                os.close(master)
+                text = ESCAPES.sub("", screen.decode(errors="replace"))
+                self.assertEqual(p.returncode, 1, text)
+                # What each redraw left: the part after its last carriage return.
+                lines = [line.split("\r")[-1] for line in text.split("\r\n")]
+                for line in lines:
+                    self.assertLess(len(line), columns, repr(line))
+                # Broken only between words: the sentences read whole once the breaks are spaces.
+                flat = re.sub(r"\s+", " ", "\n".join(lines))
+                self.assertIn("Stopping now would leave controllers 1 and 2 mid-update: their firmware would be "
+                              "incomplete, and they would need this update again.", flat)
+                self.assertIn("failed: the controller was unplugged while report", flat)
+                if columns == 40:
+                    self.assertNotIn("CONTROLLER  BEFORE", text)
+                    self.assertRegex(text, r"\r\nCONTROLLER 2\r\n  before +1\.00")
+                    self.assertRegex(flat, r" outcome +(completed|failed: the controller was unplugged)")
+                else:
+                    self.assertRegex(text, r"\r\nCONTROLLER +BEFORE +AFTER +TIME +OUTCOME\r\n")
+                    # The reason continues under its column.
+                    self.assertRegex(text, r"failed: the controller was unplugged[^\r]*\r\n {40}\S")
 
 
 class WithoutATerminal(unittest.TestCase):

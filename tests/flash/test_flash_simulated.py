@@ -45,8 +45,8 @@ class WholeUpdates(unittest.TestCase):
                              r"^the controller was unplugged while report \d+ \(SectionData \d+ of \d+ in section \d\)")
             self.assertEqual(len(completed), 2, run.out)
             for c in completed:
-                # Left out when the bridge cannot tell (see the table test).
-                self.assertEqual((c["versionBefore"], c.get("versionAfter", 102)), (100, 102))
+                # null when the bridge cannot tell (see the table test).
+                self.assertIn((c["versionBefore"], c["versionAfter"]), ((100, 102), (100, None)))
                 self.assertEqual(c["bytes"], 146115)
             # Per controller, the progress only goes forward, and each ends once.
             for n in (1, 2, 3):
@@ -63,17 +63,17 @@ class WholeUpdates(unittest.TestCase):
             self.assertRegex(table[0], r"^CONTROLLER\s+BEFORE\s+AFTER\s+TIME\s+OUTCOME$")
             rows = [l for l in table[1:] if re.match(r"^\d\s", l)]
             self.assertEqual(len(rows), 3, run.out)
-            # The simulated bridge tells the first controller's version only:
-            # the others' after their restart are not known.
-            self.assertEqual(sum(re.search(r"^\d\s+1\.00\*?\s+(1\.02|\?)\s.*completed$", r) is not None
+            # The simulated bridge tells each controller's own version, read again after its restart.
+            self.assertEqual(sum(re.search(r"^\d\s+1\.00\s+1\.02\s.*completed$", r) is not None
                                  for r in rows), 2, run.out)
+            self.assertNotIn("*", run.out)
             self.assertEqual(sum("failed: the controller was unplugged" in r for r in rows), 1)
 
     def test_one_chosen_of_several(self):
         with temp_dir() as tmp:
             run = flash(["--device", "2", "--yes", "--json", SAMPLE], sim_env(tmp, controllers=3))
             self.assertEqual(run.code, 0, run.err)
-            self.assertEqual([(e["controller"], e["device"]) for e in run.named("started")], [(2, 1)])
+            self.assertEqual([e["controller"] for e in run.named("started")], [2])
             ok, why = check_trace(tmp)
             self.assertTrue(ok, why)
 
@@ -129,6 +129,20 @@ class ExitStatuses(unittest.TestCase):
                     self.assertIn(says, run.err)
                     self.assertEqual(trace_reports(tmp), [], "something was sent")
 
+    def test_quiet_says_nothing_unless_an_update_did_not_complete(self):
+        with temp_dir() as tmp:
+            run = flash(["-q", "--yes", SAMPLE], sim_env(tmp))
+            self.assertEqual((run.code, run.out, run.err), (0, "", ""))
+            ok, why = check_trace(tmp)
+            self.assertTrue(ok, why)
+        with temp_dir() as tmp:
+            run = flash(["--quiet", "--yes", SAMPLE], sim_env(tmp, code_at="5:0xE5"))
+            self.assertEqual(run.code, 1, run.err)
+            self.assertRegex(run.out, r"^CONTROLLER +BEFORE +AFTER +TIME +OUTCOME\n1 +1\.00 +- +\S+ s +failed: report 5 ")
+            run = flash(["-q", "--json", "--yes", SAMPLE], sim_env(tmp))
+            self.assertEqual(run.code, 2)
+            self.assertIn("give --json or --quiet, not both", run.err)
+
     def test_wait_takes_a_controller_plugged_in_later(self):
         with temp_dir() as tmp:
             started = time.monotonic()
@@ -163,7 +177,8 @@ class Interrupts(unittest.TestCase):
             out, err = p.communicate(timeout=10)
             sent = len(trace_reports(tmp))
             time.sleep(0.5)
-            self.assertEqual(p.returncode, 1, err)
+            # A shell's convention: 128 + the number of the signal that stopped it.
+            self.assertEqual(p.returncode, 128 + signals[-1], err)
             # Nothing goes out once klvupd has ended, and it ended long before
             # the update's end. How many reports went out between the signal
             # and its handling is the machine's scheduling, not klvupd's: what
@@ -202,8 +217,6 @@ class Interrupts(unittest.TestCase):
                                   r"\d+ of \d+ in section \d\)\)\.\nIts firmware is incomplete: unplug it, "
                                   r"plug it in again and run the update again \(klvupd flash with the same "
                                   r"file\)\.\n")
-        self.assertRegex(run.out, r"\n\* the bridge tells one firmware version for all KLV-R4s, the first one's: "
-                                  r"[^\n]*cannot tell\.\n$")
         self.assertRegex(run.out, r"\n2\s+1\.00\*?\s+-\s+\S+ s\s+interrupted")
         self.assertNotIn("(?)", run.out)
 
@@ -250,9 +263,57 @@ class OnATerminal(unittest.TestCase):
             bars = re.findall(r"\r\x1b\[K2 \[[#-]{24}\] +\d+ %  [\d.]+ kB of 146\.1 kB  [\d.]+ kB/s  \S+ left", text)
             self.assertGreater(len(bars), 3, text)
             self.assertLessEqual(len(bars), elapsed * 10 + 2)
-            self.assertRegex(text, r"\n2\s+1\.00\*\s+\?\s+\S+ s\s+completed")
+            self.assertRegex(text, r"\n2\s+1\.00\s+1\.02\s+\S+ s\s+completed")
             ok, why = check_trace(tmp)
             self.assertTrue(ok, why)
+
+    def test_a_typo_asks_again_and_no_is_its_own_exit_status(self):
+        with temp_dir() as tmp:
+            master, slave = pty.openpty()
+            p = subprocess.Popen([DEMO_KLVUPD, "flash", SAMPLE], env=sim_env(tmp, controllers=2),
+                                 stdin=slave, stdout=slave, stderr=slave)
+            os.close(slave)
+            answers = [(b"(1 to 2)? ", b"x\n"), (b"(1 to 2)? ", b"3\n"), (b"(1 to 2)? ", b"2\n"),
+                       (b"[y/N] ", b"n\n")]
+
+            def answer(screen):
+                if answers and screen.endswith(answers[0][0]):
+                    os.write(master, answers.pop(0)[1])
+
+            text = read_terminal(master, 10, answer).decode(errors="replace")
+            p.wait(timeout=10)
+            os.close(master)
+            self.assertEqual(answers, [], text)
+            self.assertEqual(p.returncode, 4, text)
+            self.assertIn("'x' is not a controller of the list: answer a number from 1 to 2.", text)
+            self.assertIn("'3' is not a controller of the list", text)
+            self.assertIn("Update controller 2 to 1.02?", text)
+            self.assertIn("not confirmed: nothing was sent", text)
+            self.assertEqual(trace_reports(tmp), [])
+
+    def test_with_standard_output_piped_the_list_comes_before_its_question(self):
+        # As `klvupd flash FILE | tee log`: the person at the terminal sees
+        # the list, then the question on a line of its own; the log gets the list too.
+        with temp_dir() as tmp:
+            master, slave = pty.openpty()
+            p = subprocess.Popen([DEMO_KLVUPD, "flash", SAMPLE], env=sim_env(tmp, controllers=2),
+                                 stdin=slave, stdout=subprocess.PIPE, stderr=slave)
+            os.close(slave)
+            answers = [(b"(1 to 2)? ", b"2\n"), (b"[y/N] ", b"n\n")]
+
+            def answer(screen):
+                if answers and screen.endswith(answers[0][0]):
+                    os.write(master, answers.pop(0)[1])
+
+            screen = read_terminal(master, 10, answer).decode(errors="replace")
+            out = p.stdout.read().decode()
+            p.stdout.close()
+            p.wait(timeout=10)
+            os.close(master)
+            self.assertEqual(p.returncode, 4, screen)
+            self.assertRegex(screen, r"^Update file: version 1\.02\r\n  1  KLV-R4 [^\n]*\r\n  2  KLV-R4 [^\n]*\r\n"
+                                     r"(.*\r\n)?Which controller do you want to update to 1\.02 \(1 to 2\)\? 2\r\n")
+            self.assertRegex(out, r"^Update file: version 1\.02\n  1  KLV-R4 .*\n  2  KLV-R4 .*\n")
 
 
 if __name__ == "__main__":

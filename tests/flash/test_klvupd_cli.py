@@ -4,6 +4,7 @@ already there or newer is left alone unless allowed, usage errors in one
 line, "--" before a file name that begins with a dash, one numbering of the
 controllers, the exit codes in the help, a file name that holds escape
 sequences, and JSON numbers as written."""
+import json
 import os
 import re
 import shutil
@@ -62,7 +63,7 @@ class UsageErrors(unittest.TestCase):
         (["frobnicate"], "klvupd: unknown command 'frobnicate' (see klvupd --help)"),
         (["inspect"], "klvupd inspect: no FILE given (see klvupd inspect --help)"),
         (["inspect", "--yaml", "x.upd"], "klvupd inspect: unknown option '--yaml' (see klvupd inspect --help)"),
-        (["build", "--version", "102"], "klvupd build: no output file: give -o FILE (see klvupd build --help)"),
+        (["build", "--firmware-version", "102"], "klvupd build: no output file: give -o FILE (see klvupd build --help)"),
         (["devices", "x"], "klvupd devices: unexpected argument 'x' (see klvupd devices --help)"),
         (["flash", "--yes", "--frobnicate", SAMPLE],
          "klvupd flash: unknown option '--frobnicate' (see klvupd flash --help)"),
@@ -78,6 +79,15 @@ class UsageErrors(unittest.TestCase):
                 self.assertEqual(run.stderr.decode(), line + "\n")
                 self.assertEqual(run.stdout, b"")
 
+    def test_with_json_a_script_reads_the_usage_error_too(self):
+        for args in (["inspect", "--json", "a.upd", "b.upd"], ["inspect", "--json", "--yaml", "a.upd"]):
+            with self.subTest(args=args):
+                run = klvupd(args)
+                self.assertEqual(run.returncode, 2)
+                reply = json.loads(run.stdout)
+                self.assertEqual((reply["valid"], reply["sections"]), (False, []))
+                self.assertIn(reply["error"], run.stderr.decode())
+
     def test_the_help_lists_every_commands_exit_codes(self):
         run = klvupd(["--help"])
         self.assertEqual(run.returncode, 0)
@@ -87,8 +97,10 @@ class UsageErrors(unittest.TestCase):
                                ("devices", "0 listed, 2 usage error"),
                                ("flash", "0 every chosen controller completed or was already up to date")):
             self.assertRegex(text, r"\n  %s +%s" % (command, re.escape(codes)))
-        self.assertIn("1 an update failed or was interrupted", text)
+        self.assertIn("1 an update failed", text)
         self.assertIn("3 no controller found", text)
+        self.assertIn("4 the question was answered no", text)
+        self.assertIn("128+N stopped by signal N", text)
 
 
 class DoubleDash(unittest.TestCase):
@@ -116,8 +128,12 @@ class OneNumbering(unittest.TestCase):
         with temp_dir() as tmp:
             run = klvupd(["devices"], tool=DEMO_KLVUPD, env=sim_env(tmp, controllers=2))
             self.assertEqual(run.returncode, 0, run.stderr)
-            numbers = re.findall(r"^(\S+)\s+type 13$", run.stdout.decode(), re.M)
+            numbers = re.findall(r"^(\S+)\s+13\s", run.stdout.decode(), re.M)
             self.assertEqual(numbers, ["1", "2"], run.stdout)
+            # The same table as for real controllers: a row each, with its own version.
+            self.assertRegex(run.stdout.decode(), r"\nNO +TYPE +PRODUCT +RELEASE +FIRMWARE +STATE\n"
+                                                  r"1 +13 +KLV-R4 \(simulated\) +0x0100 +1\.00 +ready\n"
+                                                  r"2 +13 +KLV-R4 \(simulated\) +0x0100 +1\.00 +ready\n$")
             flashed = flash(["--yes", "--json", "--device", "2", SAMPLE], sim_env(tmp, controllers=2))
             self.assertEqual([e["controller"] for e in flashed.named("started")], [2])
 

@@ -40,7 +40,7 @@ rm "$work/KLV-R4_UP.upd"
 
 # A valid file of a few MiB, made whole and cut short again and again.
 head -c $((6 << 20)) /dev/urandom > "$work/data.bin"
-"$KLV_BIN_DIR/klvupd" build -o "$work/whole.upd" --version 102 --section 1:Y:"$work/data.bin" > /dev/null \
+"$KLV_BIN_DIR/klvupd" build -o "$work/whole.upd" --firmware-version 102 --section 1:Y:"$work/data.bin" > /dev/null \
     || fail "cannot build the test file"
 cp "$work/whole.upd" "$work/KLV-R4_UP.upd"
 python3 - "$work/whole.upd" "$work/KLV-R4_UP.upd" << 'PY' &

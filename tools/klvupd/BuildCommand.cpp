@@ -13,13 +13,16 @@ namespace fmt = UpdateFileFormat;
 
 namespace
 {
-const char* const help = "Usage: klvupd build -o FILE --version NNN [--section N:MARK:PATH]...\n"
+const char* const help = "Usage: klvupd build -o FILE --firmware-version NNN [--section N:MARK:PATH]...\n"
                          "\n"
                          "Writes a valid KLV-R4 update file to FILE.\n"
                          "\n"
                          "  -o, --output FILE     the file to write (replaced if it is a regular file;\n"
                          "                        anything else there, a device or a FIFO, is refused)\n"
-                         "  --version NNN         firmware version 1 to 999, e.g. 102 for 1.02\n"
+                         "  --firmware-version NNN\n"
+                         "                        firmware version 1 to 999, e.g. 102 for 1.02\n"
+                         "                        (--version NNN still works but is deprecated:\n"
+                         "                        klvupd --version prints klvupd's own version)\n"
                          "  --section N:MARK:PATH section N (1 to 8) holds the bytes of PATH; MARK is\n"
                          "                        Y (send it) or N (do not). PATH is read to its end:\n"
                          "                        a file, a pipe, a /proc file or a device. Sections\n"
@@ -237,7 +240,8 @@ int write (const Options& options)
 std::optional<int> takeArguments (juce::ArgumentList& args, Options& options)
 {
     // build takes no operands: whatever follows "--" is unexpected.
-    const auto operands = CommandLine::takeOperandsAfterDoubleDash (args, "-o|--output|--version|--section");
+    const auto operands =
+        CommandLine::takeOperandsAfterDoubleDash (args, "-o|--output|--firmware-version|--version|--section");
     if (CommandLine::printsHelp (args, help))
         return CommandLine::exitOk;
 
@@ -251,13 +255,15 @@ std::optional<int> takeArguments (juce::ArgumentList& args, Options& options)
         options.output = o.text.toStdString();
     }
 
-    for (auto v = CommandLine::takeValue (args, "--version"); v.found;
-         v = CommandLine::takeValue (args, "--version"))
+    if (CommandLine::indexOfOption (args, "--version", true) >= 0)
+        std::fputs ("klvupd build: --version NNN is deprecated: give --firmware-version NNN\n", stderr);
+    for (auto v = CommandLine::takeValue (args, "--firmware-version|--version"); v.found;
+         v = CommandLine::takeValue (args, "--firmware-version|--version"))
     {
         if (v.missing)
-            return usageError ("--version needs a number");
+            return usageError ("--firmware-version needs a number");
         if (options.version >= 0)
-            return usageError ("--version is given twice");
+            return usageError ("--firmware-version is given twice");
         if (!CommandLine::parseNumber (v.text.toStdString(), options.version))
             return refuse ("version '" + CommandLine::printable (v.text.toStdString()) +
                            "' is not a whole number from 1 to 999");
@@ -282,7 +288,7 @@ std::optional<int> takeArguments (juce::ArgumentList& args, Options& options)
         return usageError ("no output file: give -o FILE");
 
     if (options.version < 0)
-        return usageError ("no version: give --version NNN");
+        return usageError ("no version: give --firmware-version NNN");
 
     return std::nullopt;
 }

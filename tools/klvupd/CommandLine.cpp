@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include <sys/ioctl.h>
+
 namespace
 {
 using CommandLine::Character;
@@ -170,5 +172,80 @@ juce::String unicode (const std::string& text)
         i += std::max<size_t> (c.length, 1);
     }
     return out;
+}
+namespace
+{
+    std::string wrapLine (const std::string& line, int width, int indent)
+    {
+        std::string out;
+        int column = 0, columnAfterSpace = 0;
+        size_t lineStart = 0, lastSpace = std::string::npos;
+        bool text = false; // the line so far holds more than its indentation
+        for (size_t i = 0; i < line.size();)
+        {
+            if (line[i] == ' ')
+            {
+                out += ' ';
+                ++column;
+                ++i;
+                if (text)
+                {
+                    lastSpace = out.size() - 1;
+                    columnAfterSpace = column;
+                }
+                continue;
+            }
+            const auto c = characterAt (line, i);
+            const size_t length = std::max<size_t> (c.length, 1);
+            const int columns = c.length > 0 ? columnsOf (c.value) : 1;
+            if (column + columns > width && lastSpace != std::string::npos)
+            {
+                // The words after the last space go on a line of their own; a
+                // word wider than the whole line is left to the terminal.
+                auto rest = out.substr (lastSpace + 1);
+                size_t end = lastSpace;
+                while (end > lineStart && out[end - 1] == ' ')
+                    --end;
+                out.erase (end);
+                out += "\n" + std::string ((size_t) indent, ' ');
+                lineStart = out.size();
+                out += rest;
+                column = indent + (column - columnAfterSpace);
+                lastSpace = std::string::npos;
+            }
+            out.append (line, i, length);
+            column += columns;
+            text = true;
+            i += length;
+        }
+        return out;
+    }
+} // namespace
+
+std::string wrap (const std::string& text, int width, int indent)
+{
+    if (width <= 0)
+        return text;
+    indent = std::min (indent, std::max (0, width - 20)); // room for a word or two
+    std::string out;
+    for (size_t start = 0;;)
+    {
+        const auto end = text.find ('\n', start);
+        out += wrapLine (text.substr (start, end == std::string::npos ? end : end - start), width, indent);
+        if (end == std::string::npos)
+            return out;
+        out += '\n';
+        start = end + 1;
+    }
+}
+
+int terminalColumns (int fileDescriptor)
+{
+    winsize size{};
+    if (::ioctl (fileDescriptor, TIOCGWINSZ, &size) != 0 || size.ws_col == 0)
+        return 0;
+    // One column short of the edge: a character in the last column leaves
+    // some terminals waiting to wrap.
+    return std::max (1, (int) size.ws_col - 1);
 }
 } // namespace CommandLine

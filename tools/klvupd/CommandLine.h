@@ -11,12 +11,19 @@ namespace CommandLine
 {
 // Exit codes: 0 fine / valid, 1 the file is not a valid update file (for
 // flash: an update failed), 2 usage error, unreadable file or refusal,
-// 3 no controller found (flash).
+// 3 no controller found (flash), 4 the question was answered no or not at
+// all (flash), 128 + the signal's number after a stop by a signal, as a
+// shell reports a program the signal ended.
 inline constexpr int exitOk = 0;
 inline constexpr int exitInvalid = 1;
 inline constexpr int exitFailed = 1;
 inline constexpr int exitError = 2;
 inline constexpr int exitNoController = 3;
+inline constexpr int exitDeclined = 4;
+inline constexpr int exitStopped (int signal)
+{
+    return 128 + signal;
+}
 
 // printf into a std::string, of any length.
 template <typename... Args>
@@ -53,6 +60,20 @@ std::string printable (const std::string& text);
 // characters take two) with an ellipsis where it was cut, and padded with
 // spaces to width: one cell of a table.
 std::string column (const std::string& text, int width);
+
+// text with each line longer than width terminal columns broken at its last
+// space that fits; indent spaces begin each line so made. width 0: as it is.
+std::string wrap (const std::string& text, int width, int indent = 0);
+
+// The columns of the terminal fileDescriptor writes to, one short of the
+// edge; 0 when it is not a terminal.
+int terminalColumns (int fileDescriptor);
+
+// text wrapped for standard error when it is a terminal.
+inline std::string forStderr (const std::string& text)
+{
+    return wrap (text, terminalColumns (2));
+}
 
 // text for JSON: the same characters, with U+FFFD for each byte that is not
 // UTF-8 (which JSON cannot carry).
@@ -99,7 +120,8 @@ inline juce::ArgumentList argumentsOf (int argc, char** argv)
 }
 
 // Where the first of names ("--yes|-y") stands in list, matched exactly ("--name=value"
-// too when withValue); -1 when absent. ArgumentList's own matching is looser: it
+// too when withValue, and a short option's value joined to it, "-oFILE", as getopt
+// allows); -1 when absent. ArgumentList's own matching is looser: it
 // takes "--json=x" for "--json", and in JUCE 7 a short option ("-h") for any short
 // argument with a "1" in it ("-1", "-x1").
 inline int indexOfOption (const juce::ArgumentList& list, juce::StringRef names, bool withValue = false)
@@ -107,7 +129,9 @@ inline int indexOfOption (const juce::ArgumentList& list, juce::StringRef names,
     const auto options = juce::StringArray::fromTokens (names, "|", "");
     for (int i = 0; i < list.size(); ++i)
         for (const auto& name : options)
-            if (list[i].text == name || (withValue && list[i].text.startsWith (name + "=")))
+            if (list[i].text == name || (withValue && (list[i].text.startsWith (name + "=") ||
+                                                       (name.length() == 2 && name[0] == '-' &&
+                                                        name[1] != '-' && list[i].text.startsWith (name)))))
                 return i;
     return -1;
 }
@@ -169,7 +193,7 @@ struct OptionValue
 };
 
 // Takes the first of names ("-o|--output") out of list with its value:
-// "--name value", "--name=value", "-n value" or "-n=value". As getopt does, the
+// "--name value", "--name=value", "-n value", "-nvalue" or "-n=value". As getopt does, the
 // argument after the option is its value whatever it looks like. (ArgumentList
 // reads a long option's value only after "=", and a short one's only when the
 // next argument is not an option.)
@@ -182,9 +206,12 @@ inline OptionValue takeValue (juce::ArgumentList& list, juce::StringRef names)
 
     value.found = true;
     const auto arg = list[i].text;
-    const bool separate = !arg.containsChar ('=');
+    // "-oFILE": a short option with its value joined to it ("-o=FILE" as before).
+    const bool joined = !arg.startsWith ("--") && arg.length() > 2 && arg[2] != '=';
+    const bool separate = !joined && !arg.containsChar ('=');
     value.missing = separate && i + 1 >= list.size();
-    value.text = !separate        ? arg.fromFirstOccurrenceOf ("=", false, false)
+    value.text = joined           ? arg.substring (2)
+                 : !separate      ? arg.fromFirstOccurrenceOf ("=", false, false)
                  : !value.missing ? list[i + 1].text
                                   : juce::String();
     list.arguments.removeRange (i, separate && !value.missing ? 2 : 1);

@@ -9,8 +9,10 @@
 #include "platform/ExecutableFolder.h"
 #include "platform/ThreadStart.h"
 
+#include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace
@@ -32,7 +34,9 @@ FlashSession::FlashSession (const Options& o) : options (o), out (STDOUT_FILENO)
     if (options.json)
         view = std::make_unique<JsonView> (out, err);
     else
-        view = std::make_unique<TerminalView> (out, options.stdoutIsTerminal ? STDOUT_FILENO : -1);
+        view = std::make_unique<TerminalView> (
+            options.quiet, !options.yes, out, options.stdoutIsTerminal ? STDOUT_FILENO : -1,
+            !options.stdoutIsTerminal && options.stdinIsTerminal && !options.yes ? &err : nullptr);
 }
 
 FlashSession::~FlashSession()
@@ -56,15 +60,9 @@ int FlashSession::fail (int status, const std::string& text)
     out.drain ([this] { return interrupted.load(); });
     // The text may name a device's path or what was typed: escaped for the
     // terminal, exact in the JSON.
-    err.write ("klvupd flash: " + CommandLine::printable (text) + "\n");
+    err.write (CommandLine::forStderr ("klvupd flash: " + CommandLine::printable (text) + "\n"));
     if (options.json)
-    {
-        juce::DynamicObject::Ptr o = new juce::DynamicObject();
-        o->setProperty ("event", "error");
-        o->setProperty ("reason", CommandLine::unicode (text));
-        o->setProperty ("exitStatus", status);
-        out.write (JsonView::line (o) + "\n");
-    }
+        out.write (JsonView::errorLine (text, status));
     return status;
 }
 
@@ -103,7 +101,7 @@ int FlashSession::update()
 
     const auto found = waitForControllers();
     if (interrupted)
-        return fail (CommandLine::exitFailed, "interrupted before anything was sent");
+        return fail (CommandLine::exitStopped (stopSignal), "interrupted before anything was sent");
     if (found.empty())
     {
         // A controller that is there but cannot be opened: why, and what to do.
@@ -124,15 +122,16 @@ int FlashSession::update()
     view->found (found, check.version);
 
     std::vector<int> chosen;
-    if (const int status = choose ((int) found.size(), chosen); status != CommandLine::exitOk)
-        return status;
-
-    leaveUpToDate (found, chosen);
-    if (chosen.empty())
-        return CommandLine::exitOk; // nothing to write: said by the view
-
-    if (const int status = confirm (chosen); status != CommandLine::exitOk)
-        return status;
+    int status = choose (found, chosen);
+    if (status == CommandLine::exitOk)
+    {
+        leaveUpToDate (found, chosen);
+        if (!chosen.empty())
+            status = confirm (chosen);
+    }
+    view->answered();
+    if (status != CommandLine::exitOk || chosen.empty())
+        return status; // refused, or nothing to write: said by the view
 
     return transfer (found, chosen);
 }
@@ -162,7 +161,7 @@ void FlashSession::finishOutput()
                 : r.outcome == FlashWorker::Outcome::interrupted ? "interrupted"
                                                                  : ("failed: " + r.reason).c_str());
         }
-        err.write (text);
+        err.write (CommandLine::forStderr (text));
     }
     if (outDone)
         err.drain (anotherSignal, deadline);
@@ -197,8 +196,8 @@ std::vector<BridgeLibrary::Controller> FlashSession::waitForControllers()
     auto found = bridge.controllers();
 
     if (found.empty() && options.waitSeconds > 0 && !options.json)
-        err.write (CommandLine::format ("Waiting up to %d s for a KLV-R4 to be plugged in...\n",
-                                        options.waitSeconds));
+        err.write (CommandLine::forStderr (CommandLine::format (
+            "Waiting up to %d s for a KLV-R4 to be plugged in...\n", options.waitSeconds)));
 
     while (found.empty() && !interrupted && std::chrono::steady_clock::now() < deadline)
     {
@@ -214,13 +213,13 @@ bool FlashSession::ask (const std::string& question, std::string& answer)
     // this thread and the stop sees the other's flag leaves.
     asking = true;
     if (interrupted)
-        leaveUnasked();
+        leaveUnasked (stopSignal);
 
     // The list comes before the question, and the question before the answer:
     // the two streams are written by threads of their own.
     const auto stopped = [this] { return interrupted.load(); };
     out.drain (stopped);
-    err.write (question);
+    err.write (CommandLine::forStderr (question));
     err.drain (stopped);
     char line[64] = {};
     const bool got = std::fgets (line, sizeof (line), stdin) != nullptr;
@@ -229,8 +228,33 @@ bool FlashSession::ask (const std::string& question, std::string& answer)
     return got;
 }
 
-int FlashSession::choose (int count, std::vector<int>& chosen)
+namespace
 {
+// The same node, whichever of its names (a link such as /dev/klv-r4 too).
+bool sameNode (const std::string& a, const std::string& b)
+{
+    if (a == b)
+        return true;
+    char realA[PATH_MAX], realB[PATH_MAX];
+    return ::realpath (a.c_str(), realA) != nullptr && ::realpath (b.c_str(), realB) != nullptr &&
+           std::string (realA) == realB;
+}
+} // namespace
+
+int FlashSession::choose (const std::vector<BridgeLibrary::Controller>& found, std::vector<int>& chosen)
+{
+    const int count = (int) found.size();
+    if (!options.devicePath.empty())
+    {
+        for (int i = 0; i < count; ++i)
+            if (!found[(size_t) i].path.empty() && sameNode (found[(size_t) i].path, options.devicePath))
+                chosen = {i + 1};
+        if (chosen.empty())
+            return fail (CommandLine::exitError, "no controller found at " + options.devicePath + "; " +
+                                                     std::to_string (count) + " found elsewhere");
+        return CommandLine::exitOk;
+    }
+
     if (options.all)
         for (int i = 1; i <= count; ++i)
             chosen.push_back (i);
@@ -247,16 +271,23 @@ int FlashSession::choose (int count, std::vector<int>& chosen)
     if (options.yes || !chosen.empty())
         return CommandLine::exitOk;
 
-    std::string answer;
-    if (!ask ("Which controller do you want to update to " + VersionText::of (check.version) + " (1 to " +
-                  std::to_string (count) + ")? ",
-              answer))
-        return fail (CommandLine::exitError, "no answer: nothing was sent");
-    int n = 0;
-    if (!CommandLine::parseNumber (answer, n) || n < 1 || n > count)
-        return fail (CommandLine::exitError, "'" + answer + "' is not a controller of the list");
-    chosen = {n};
-    return CommandLine::exitOk;
+    // A typo asks again; only the end of input (Ctrl-D) gives up.
+    for (std::string answer;;)
+    {
+        if (!ask ("Which controller do you want to update to " + VersionText::of (check.version) + " (1 to " +
+                      std::to_string (count) + ")? ",
+                  answer))
+            return fail (CommandLine::exitDeclined, "no answer: nothing was sent");
+        int n = 0;
+        if (CommandLine::parseNumber (answer, n) && n >= 1 && n <= count)
+        {
+            chosen = {n};
+            return CommandLine::exitOk;
+        }
+        err.write (CommandLine::forStderr ("'" + CommandLine::printable (answer) +
+                                           "' is not a controller of the list: answer a number from 1 to " +
+                                           std::to_string (count) + ".\n"));
+    }
 }
 
 void FlashSession::leaveUpToDate (const std::vector<BridgeLibrary::Controller>& found,
@@ -290,7 +321,7 @@ int FlashSession::confirm (const std::vector<int>& chosen)
                   "? Do not unplug during the update. [y/N] ",
               answer) ||
         (answer != "y" && answer != "Y" && answer != "yes"))
-        return fail (CommandLine::exitError, "not confirmed: nothing was sent");
+        return fail (CommandLine::exitDeclined, "not confirmed: nothing was sent");
     return CommandLine::exitOk;
 }
 
@@ -340,7 +371,9 @@ int FlashSession::transfer (const std::vector<BridgeLibrary::Controller>& found,
     if (interrupted && !allCompleted)
         view->interrupted (workers);
     view->summary (workers);
-    return allCompleted ? CommandLine::exitOk : CommandLine::exitFailed;
+    if (allCompleted)
+        return CommandLine::exitOk;
+    return interrupted ? CommandLine::exitStopped (stopSignal) : CommandLine::exitFailed;
 }
 
 void FlashSession::signalled (int signal)
@@ -361,7 +394,10 @@ void FlashSession::signalled (int signal)
     }
 
     if (!interrupted)
+    {
+        stopSignal = signal;
         stop();
+    }
 }
 
 void FlashSession::stop()
@@ -372,11 +408,17 @@ void FlashSession::stop()
     events.stop();
 
     if (asking)
-        leaveUnasked();
+        leaveUnasked (stopSignal);
 }
 
-void FlashSession::leaveUnasked()
+void FlashSession::leaveUnasked (int signal)
 {
+    const int status = CommandLine::exitStopped (signal);
+    // Standard output was drained before the question: nothing else writes to it now.
+    if (options.json)
+        std::fputs (JsonView::errorLine ("interrupted at a question: nothing was sent", status).c_str(),
+                    stdout);
+    std::fflush (stdout);
     std::fputs ("\nInterrupted: nothing was sent.\n", stderr);
-    std::_Exit (CommandLine::exitFailed);
+    std::_Exit (status);
 }

@@ -17,8 +17,11 @@ public:
     {
         juce::File file;
         bool json = false, yes = false, all = false;
+        bool quiet =
+            false; // -q: nothing on standard output unless a question needs it or an update did not complete
         bool allowOlder = false, allowReinstall = false;
-        int device = 0; // 1-based; 0 when not given
+        int device = 0;         // 1-based; 0 when not given
+        std::string devicePath; // --device given a device node instead of a number
         int waitSeconds = 0;
         bool stdinIsTerminal = false, stdoutIsTerminal = false;
     };
@@ -43,7 +46,7 @@ private:
     int openBridge(); // the exit status when it could not be opened
     std::vector<BridgeLibrary::Controller> waitForControllers();
     // Which controllers (1-based, as listed) to update, asked when need be.
-    int choose (int count, std::vector<int>& chosen);
+    int choose (const std::vector<BridgeLibrary::Controller>& found, std::vector<int>& chosen);
     // Takes out the controllers whose firmware is already the file's or newer.
     void leaveUpToDate (const std::vector<BridgeLibrary::Controller>& found, std::vector<int>& chosen);
     int confirm (const std::vector<int>& chosen);
@@ -53,7 +56,7 @@ private:
     void signalled (int signal);
     void stop();
     // A stop at a question: nothing was sent; ends the process.
-    [[noreturn]] static void leaveUnasked();
+    [[noreturn]] void leaveUnasked (int signal);
 
     const Options options;
     OutputChannel out, err;
@@ -66,7 +69,7 @@ private:
     FlashView::Workers workers;
     bool bridgeStarted = false;
     std::atomic<bool> asking{false}, interrupted{false}, workersReady{false}, warnPending{false};
-    std::atomic<int> signalsSeen{0};
+    std::atomic<int> signalsSeen{0}, stopSignal{0};
     std::atomic<double> confirmUntil{0.0}; // seconds on the steady clock
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FlashSession)

@@ -28,6 +28,8 @@ public:
     // Ctrl-C, SIGTERM or SIGHUP: which controllers were left mid-update.
     virtual void interrupted (const Workers&) = 0;
     virtual void summary (const Workers&) = 0;
+    // The questions, if any, were answered: what was held back for them may go.
+    virtual void answered() {}
 
     // The controllers that a stop now would leave mid-update, "1 and 3".
     static std::string writingNow (const Workers&);

@@ -44,11 +44,22 @@ juce::DynamicObject::Ptr JsonView::event (const char* name, const FlashWorker* w
     juce::DynamicObject::Ptr o = new juce::DynamicObject();
     o->setProperty ("event", name);
     if (worker != nullptr)
-    {
         o->setProperty ("controller", worker->setup().index);
-        o->setProperty ("device", worker->setup().controller.number);
-    }
     return o;
+}
+
+juce::var JsonView::textOrNull (const std::string& text)
+{
+    return text.empty() ? juce::var() : juce::var (CommandLine::unicode (text));
+}
+
+std::string JsonView::errorLine (const std::string& reason, int exitStatus)
+{
+    juce::DynamicObject::Ptr o = new juce::DynamicObject();
+    o->setProperty ("event", "error");
+    o->setProperty ("reason", CommandLine::unicode (reason));
+    o->setProperty ("exitStatus", exitStatus);
+    return line (o) + "\n";
 }
 
 std::string JsonView::line (const juce::DynamicObject::Ptr& o)
@@ -88,12 +99,10 @@ void JsonView::found (const std::vector<BridgeLibrary::Controller>& controllers,
     {
         auto o = event ("found", nullptr);
         o->setProperty ("controller", ++index);
-        o->setProperty ("device", c.number);
         o->setProperty ("version", c.version);
         o->setProperty ("versionExact", c.versionExact);
         o->setProperty ("fileVersion", fileVersion);
-        if (!c.path.empty())
-            o->setProperty ("path", CommandLine::unicode (c.path));
+        o->setProperty ("path", textOrNull (c.path));
         print (o);
     }
 }
@@ -103,27 +112,27 @@ void JsonView::upToDate (int index, const BridgeLibrary::Controller& c, int file
     const bool same = c.version == fileVersion;
     auto o = event ("upToDate", nullptr);
     o->setProperty ("controller", index);
-    o->setProperty ("device", c.number);
     o->setProperty ("version", c.version);
     o->setProperty ("fileVersion", fileVersion);
     o->setProperty ("reason", same ? "same" : "newer");
     o->setProperty ("allowWith", same ? "--allow-reinstall" : "--allow-older");
     print (o);
-    err.write (CommandLine::format (
+    err.write (CommandLine::forStderr (CommandLine::format (
         "klvupd flash: controller %d is already up to date (firmware %s, file %s); "
         "give %s to write it anyway.\n",
         index, VersionText::of (c.version).c_str(), VersionText::of (fileVersion).c_str(),
-        same ? "--allow-reinstall" : "--allow-older"));
+        same ? "--allow-reinstall" : "--allow-older")));
 }
 
 void JsonView::confirmStop (const Workers& workers, int seconds)
 {
     const auto which = writingNow (workers);
     const bool several = which.find (' ') != std::string::npos;
-    err.write (CommandLine::format ("klvupd flash: stopping now would leave controller%s %s mid-update, with "
-                                    "incomplete firmware that needs this update again. Press Ctrl-C (SIGINT) "
-                                    "again within %d seconds to stop anyway; otherwise the update goes on.\n",
-                                    several ? "s" : "", which.c_str(), seconds));
+    err.write (CommandLine::forStderr (
+        CommandLine::format ("klvupd flash: stopping now would leave controller%s %s mid-update, with "
+                             "incomplete firmware that needs this update again. Press Ctrl-C (SIGINT) "
+                             "again within %d seconds to stop anyway; otherwise the update goes on.\n",
+                             several ? "s" : "", which.c_str(), seconds)));
 }
 
 void JsonView::started (const FlashWorker& w)
@@ -155,8 +164,9 @@ void JsonView::progress (const Workers& workers)
         o->setProperty ("bytes", (juce::int64) bytes);
         o->setProperty ("totalBytes", (juce::int64) w->totalBytes());
         o->setProperty ("bytesPerSecond", juce::roundToInt (rate));
-        if (rate > 0.0)
-            o->setProperty ("secondsLeft", juce::roundToInt ((double) (w->totalBytes() - bytes) / rate));
+        o->setProperty ("secondsLeft",
+                        rate > 0.0 ? juce::var (juce::roundToInt ((double) (w->totalBytes() - bytes) / rate))
+                                   : juce::var());
         print (o, index); // the latest replaces one the reader has not taken yet
     }
 }
@@ -169,15 +179,15 @@ void JsonView::finished (const FlashWorker& w)
 
     const bool completed = r.outcome == FlashWorker::Outcome::completed;
     auto o = event (completed ? "completed" : "failed", &w);
-    if (!completed)
-        o->setProperty ("reason", juce::String (r.reason));
+    o->setProperty ("reason", completed ? juce::var() : textOrNull (r.reason));
     o->setProperty ("versionBefore", w.setup().controller.version);
-    if (completed && r.versionAfter >= 0)
-        o->setProperty ("versionAfter", r.versionAfter);
-    if (!r.note.empty())
-        o->setProperty ("note", juce::String (r.note));
-    if (!r.advice.empty())
-        o->setProperty ("advice", juce::String (r.advice));
+    o->setProperty ("versionBeforeExact", w.setup().controller.versionExact);
+    // null: not read again (a failed update), or the bridge cannot tell.
+    const bool after = completed && r.versionAfter >= 0;
+    o->setProperty ("versionAfter", after ? juce::var (r.versionAfter) : juce::var());
+    o->setProperty ("versionAfterExact", after ? juce::var (r.versionAfterExact) : juce::var());
+    o->setProperty ("note", textOrNull (r.note));
+    o->setProperty ("advice", textOrNull (r.advice));
     o->setProperty ("reports", w.progress().reportsDelivered.load());
     o->setProperty ("bytes", (juce::int64) w.progress().bytesSent.load());
     o->setProperty ("seconds", juce::roundToInt (r.seconds * 1000.0) / 1000.0);
@@ -198,9 +208,9 @@ void JsonView::interrupted (const Workers& workers)
 
         // For the person watching the script: what to do now.
         if (w->progress().started)
-            err.write (CommandLine::format (
+            err.write (CommandLine::forStderr (CommandLine::format (
                 "klvupd flash: controller %d was left mid-update (%s): unplug it, plug it in again and "
                 "run the update again.\n",
-                w->setup().index, w->progress().position().c_str()));
+                w->setup().index, w->progress().position().c_str())));
     }
 }

@@ -17,11 +17,11 @@ namespace
 {
 const char* const usage = "Usage:\n"
                           "  klvupd inspect [--json] [--] FILE\n"
-                          "  klvupd build -o FILE --version NNN [--section N:MARK:PATH]...\n"
-                          "  klvupd devices\n"
-                          "  klvupd flash [--all | --device N] [--wait SECONDS] [--yes] [--json]\n"
+                          "  klvupd build -o FILE --firmware-version NNN [--section N:MARK:PATH]...\n"
+                          "  klvupd devices [--json]\n"
+                          "  klvupd flash [--all | --device N|PATH] [--wait SECONDS] [--yes] [--json | -q]\n"
                           "               [--allow-older] [--allow-reinstall] [--] FILE\n"
-                          "  klvupd --version\n"
+                          "  klvupd --version | -V\n"
                           "  klvupd COMMAND --help\n"
                           "\n"
                           "Inspects or builds a KLV-R4 update file (KLV-R4_UP.upd), lists the HID\n"
@@ -32,8 +32,10 @@ const char* const usage = "Usage:\n"
                           "  build    0 written, 2 usage error, refusal or a failed write (FILE unchanged)\n"
                           "  devices  0 listed, 2 usage error or no device bridge\n"
                           "  flash    0 every chosen controller completed or was already up to date,\n"
-                          "           1 an update failed or was interrupted, 2 usage error, bad update\n"
-                          "           file or refusal, 3 no controller found\n"
+                          "           1 an update failed, 2 usage error, bad update file or refusal,\n"
+                          "           3 no controller found, 4 the question was answered no (or not at\n"
+                          "           all): nothing was sent,\n"
+                          "           128+N stopped by signal N (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP)\n"
                           "  any command: 0 for --help and --version, 2 for an unknown command\n";
 } // namespace
 
@@ -54,7 +56,7 @@ int main (int argc, char** argv)
         return CommandLine::exitOk;
     }
 
-    if (command.text == "--version")
+    if (command.text == "--version" || command.text == "-V")
     {
         std::printf ("klvupd %s\n", KLV_VERSION);
         return CommandLine::exitOk;

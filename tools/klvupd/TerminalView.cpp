@@ -2,12 +2,16 @@
 
 #include "CommandLine.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace
 {
 constexpr int barWidth = 24, minBarWidth = 10;
+// The summary table's last column, the indentation of its notes, and the
+// width below which the table is given as one block per controller.
+constexpr int outcomeColumn = 40, noteColumn = 12, stackedBelow = 60;
 constexpr int redrawKey = 0; // a redraw not yet written gives way to the next
 
 using CommandLine::format;
@@ -62,11 +66,27 @@ std::string FlashView::writingNow (const Workers& workers)
     return text;
 }
 
-TerminalView::TerminalView (OutputChannel& o, int t) : out (o), terminal (t) {}
-
-void TerminalView::say (const std::string& text)
+TerminalView::TerminalView (bool q, bool a, OutputChannel& o, int t, OutputChannel* k)
+    : quiet (q), asks (a), out (o), terminal (t), asker (k)
 {
-    out.write (text);
+}
+
+void TerminalView::say (const std::string& text, int indent)
+{
+    // Broken at word boundaries for the terminal that shows it.
+    if (asker == nullptr)
+        return out.write (CommandLine::wrap (text, columns(), indent));
+    asker->write (CommandLine::wrap (text, CommandLine::terminalColumns (STDERR_FILENO), indent));
+    held += text;
+}
+
+void TerminalView::answered()
+{
+    if (asker == nullptr)
+        return;
+    asker = nullptr;
+    out.write (held);
+    held.clear();
 }
 
 std::string TerminalView::cut (const std::string& line, int width)
@@ -82,16 +102,13 @@ std::string TerminalView::cut (const std::string& line, int width)
 
 int TerminalView::columns() const
 {
-    winsize size{};
-    if (terminal < 0 || ::ioctl (terminal, TIOCGWINSZ, &size) != 0 || size.ws_col == 0)
-        return 0;
-    // One column short of the edge: a character in the last column leaves
-    // some terminals waiting to wrap.
-    return std::max (1, (int) size.ws_col - 1);
+    return terminal < 0 ? 0 : CommandLine::terminalColumns (terminal);
 }
 
 void TerminalView::found (const std::vector<BridgeLibrary::Controller>& controllers, int fileVersion)
 {
+    if (quiet && !asks)
+        return;
     std::string text = "Update file: version " + VersionText::of (fileVersion) + "\n";
     bool someInexact = false;
     int index = 0;
@@ -110,6 +127,8 @@ void TerminalView::found (const std::vector<BridgeLibrary::Controller>& controll
 
 void TerminalView::upToDate (int index, const BridgeLibrary::Controller& c, int fileVersion)
 {
+    if (quiet)
+        return; // the exit status says it: 0
     const bool same = c.version == fileVersion;
     say (format ("Controller %d is already up to date: its firmware %s is %s the file's %s.\n"
                  "It was left as it is; give %s to write the file's firmware anyway.\n",
@@ -119,7 +138,7 @@ void TerminalView::upToDate (int index, const BridgeLibrary::Controller& c, int 
 
 void TerminalView::started (const FlashWorker& w)
 {
-    if (terminal < 0)
+    if (terminal < 0 && !quiet)
         say (format ("controller %d: updating from %s to %s\n", w.setup().index,
                      VersionText::of (w.setup().controller.version).c_str(),
                      VersionText::of (w.setup().fileVersion).c_str()));
@@ -153,7 +172,7 @@ std::string TerminalView::bar (const FlashWorker& w, int width)
 
 void TerminalView::progress (const Workers& workers)
 {
-    if (terminal < 0)
+    if (terminal < 0 || quiet)
         return;
 
     // Back to the first bar and clear below (lines a narrower window wrapped),
@@ -178,8 +197,8 @@ void TerminalView::progress (const Workers& workers)
 
 void TerminalView::finished (const FlashWorker& w)
 {
-    if (terminal >= 0)
-        return; // the bar's line says it
+    if (terminal >= 0 || quiet)
+        return; // the bar's line says it, or the table
     const auto& r = w.result();
     if (r.outcome == FlashWorker::Outcome::interrupted)
         return;
@@ -216,24 +235,50 @@ void TerminalView::interrupted (const Workers& workers)
 
 void TerminalView::summary (const Workers& workers)
 {
-    std::string text =
-        format ("\n%-10s  %-7s  %-7s  %-8s  %s\n", "CONTROLLER", "BEFORE", "AFTER", "TIME", "OUTCOME");
+    if (quiet &&
+        std::all_of (workers.begin(), workers.end(),
+                     [] (const auto& w) { return w->result().outcome == FlashWorker::Outcome::completed; }))
+        return;
+    // A terminal too narrow for the table's columns gets one block per controller.
+    const int width = columns();
+    const bool stacked = width > 0 && width < stackedBelow;
+    if (!stacked)
+        say (format ("%s%-10s  %-7s  %-7s  %-8s  %s\n", quiet ? "" : "\n", "CONTROLLER", "BEFORE", "AFTER",
+                     "TIME", "OUTCOME"));
     bool someInexact = false;
     for (const auto& w : workers)
     {
         const auto& r = w->result();
         const auto& c = w->setup().controller;
         const auto time = format ("%.1f s", r.seconds);
-        text += format ("%-10d  %-7s  %-7s  %-8s  %s\n", w->setup().index,
-                        versionCell (c.version, c.versionExact).c_str(),
-                        versionCell (r.versionAfter, r.versionAfterExact).c_str(), time.c_str(),
-                        outcomeText (r).c_str());
-        if (!r.note.empty())
-            text += format ("%-10s  note: %s\n", "", r.note.c_str());
-        if (!r.advice.empty())
-            text += format ("%-10s  what to do: %s\n", "", r.advice.c_str());
+        const auto before = versionCell (c.version, c.versionExact);
+        const auto after = versionCell (r.versionAfter, r.versionAfterExact);
+        if (stacked)
+        {
+            say (format ("\nCONTROLLER %d\n", w->setup().index));
+            for (const auto& [name, value] : {std::pair<const char*, std::string>{"before", before},
+                                              {"after", after},
+                                              {"time", time},
+                                              {"outcome", outcomeText (r)},
+                                              {"note", r.note},
+                                              {"what to do", r.advice}})
+                if (!value.empty())
+                    say (format ("  %-11s %s\n", name, value.c_str()), 14);
+        }
+        else
+        {
+            // Long words of the last column continue under it.
+            say (format ("%-10d  %-7s  %-7s  %-8s  %s\n", w->setup().index, before.c_str(), after.c_str(),
+                         time.c_str(), outcomeText (r).c_str()),
+                 outcomeColumn);
+            if (!r.note.empty())
+                say (format ("%-10s  note: %s\n", "", r.note.c_str()), noteColumn);
+            if (!r.advice.empty())
+                say (format ("%-10s  what to do: %s\n", "", r.advice.c_str()), noteColumn);
+        }
         someInexact = someInexact || !c.versionExact || !r.versionAfterExact;
     }
+    std::string text;
     if (someInexact)
         text += "* the bridge tells one firmware version for all KLV-R4s, the first one's: the others' are "
                 "taken to be the same before the update, as the program would; a ? after it means the bridge "

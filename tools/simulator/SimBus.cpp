@@ -287,6 +287,29 @@ int SimBus::firmwareVersion (int type, int* buffer, int count)
     return 0;
 }
 
+int SimBus::listDevices (HidbridgeDeviceInfo* infos, int capacity)
+{
+    std::lock_guard<std::mutex> l (lock);
+    for (int i = 0; i < capacity && infos != nullptr && i < (int) devices.size(); ++i)
+    {
+        const auto& d = devices[(size_t) i];
+        const bool controller = d.type == SimControl::controllerType;
+        auto& info = infos[i];
+        info = {};
+        info.number = d.number;
+        info.type = d.type;
+        // As USB's bcdDevice holds it: 0x0102 for 102.
+        const int v = controller ? d.firmware : 0;
+        info.releaseNumber =
+            ((v / 1000) % 10) << 12 | ((v / 100) % 10) << 8 | ((v / 10) % 10) << 4 | (v % 10);
+        info.firmwareVersion = v;
+        info.usable = controller ? 1 : 0;
+        std::snprintf (info.product, sizeof (info.product), "%s",
+                       controller ? "KLV-R4 (simulated)" : "Simulated HID device");
+    }
+    return (int) devices.size();
+}
+
 int SimBus::input (int number, unsigned char* buffer, int* length)
 {
     int capacity = 0;

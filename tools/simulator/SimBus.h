@@ -3,6 +3,7 @@
 #include "platform/hidbridge/Bus.h"
 #include "platform/hidbridge/CallbackWindow.h"
 #include "platform/hidbridge/InputQueue.h"
+#include "platform/hidbridge/hidbridge_devices.h"
 #include "tools/simulator/SimController.h"
 #include "tools/simulator/SimSettings.h"
 
@@ -39,6 +40,10 @@ public:
     int firmwareVersion (int type, int* buffer, int count) override;
     int input (int number, unsigned char* buffer, int* length) override;
     int write (int number, const unsigned char* data, int length) override;
+    // HIDBRIDGE_ListDevices: every simulated device, a controller with its
+    // own version. A simulated device has no node: its path is empty, so a
+    // controller that restarts (a new device number) is still the same one.
+    int listDevices (HidbridgeDeviceInfo* infos, int capacity);
 
     void reset (const SimSettings& newSettings);
     int plug (int type, int firmware);

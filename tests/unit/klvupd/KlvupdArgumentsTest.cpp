@@ -34,22 +34,41 @@ protected:
 
 TEST_F (KlvupdArguments, BuildTakesEveryValueAfterAnEqualsSignToo)
 {
-    const auto run = runKlvupd (
-        {"build", "-o=" + path ("short.upd"), "--version=102", "--section=1:Y:" + path ("data.bin")});
+    const auto run = runKlvupd ({"build", "-o=" + path ("short.upd"), "--firmware-version=102",
+                                 "--section=1:Y:" + path ("data.bin")});
     ASSERT_EQ (run.exitCode, 0) << run.out;
 
-    const auto again = runKlvupd ({"build", "--output=" + path ("long.upd"), "--version", "102", "--section",
-                                   "1:Y:" + path ("data.bin")});
+    const auto again = runKlvupd ({"build", "--output=" + path ("long.upd"), "--firmware-version", "102",
+                                   "--section", "1:Y:" + path ("data.bin")});
     ASSERT_EQ (again.exitCode, 0) << again.out;
 
     EXPECT_EQ (folder.getChildFile ("short.upd").getSize(), 440);
     EXPECT_TRUE (folder.getChildFile ("short.upd").hasIdenticalContentTo (folder.getChildFile ("long.upd")));
 }
 
-TEST_F (KlvupdArguments, AValueIsTheNextArgumentEvenWhenItStartsWithADash)
+// As getopt allows: "-oFILE". The build's old "--version NNN" still works, with a note.
+TEST_F (KlvupdArguments, JoinedShortValuesAndTheOldVersionOption)
 {
     const auto run = runKlvupd (
-        {"build", "-o", path ("out.upd"), "--version", "-1", "--section", "1:Y:" + path ("data.bin")});
+        {"build", "-o" + path ("joined.upd"), "--version", "102", "--section", "1:Y:" + path ("data.bin")});
+    ASSERT_EQ (run.exitCode, 0) << run.out;
+    EXPECT_TRUE (
+        run.out.startsWith ("klvupd build: --version NNN is deprecated: give --firmware-version NNN\n"))
+        << run.out;
+    EXPECT_EQ (folder.getChildFile ("joined.upd").getSize(), 440);
+
+    for (const auto* option : {"--version", "-V"})
+    {
+        const auto version = runKlvupd ({option});
+        EXPECT_EQ (version.exitCode, 0);
+        EXPECT_TRUE (version.out.startsWith ("klvupd ")) << version.out;
+    }
+}
+
+TEST_F (KlvupdArguments, AValueIsTheNextArgumentEvenWhenItStartsWithADash)
+{
+    const auto run = runKlvupd ({"build", "-o", path ("out.upd"), "--firmware-version", "-1", "--section",
+                                 "1:Y:" + path ("data.bin")});
     EXPECT_EQ (run.exitCode, 2);
     EXPECT_TRUE (run.out.contains ("version '-1' is not a whole number from 1 to 999")) << run.out;
     EXPECT_FALSE (folder.getChildFile ("out.upd").exists());

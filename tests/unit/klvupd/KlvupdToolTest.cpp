@@ -102,7 +102,7 @@ TEST_F (KlvupdTool, BuildWritesTheFormatAndInspectReadsItBack)
     const auto a = write ("a.bin", first);
     const auto b = write ("b.bin", last);
 
-    const auto built = runKlvupd ({"build", "-o", path ("out.upd"), "--version", "102", "--section",
+    const auto built = runKlvupd ({"build", "-o", path ("out.upd"), "--firmware-version", "102", "--section",
                                    "1:Y:" + a, "--section", "8:N:" + b});
     ASSERT_EQ (built.exitCode, 0) << built.out;
 
@@ -148,6 +148,41 @@ TEST_F (KlvupdTool, BuildWritesTheFormatAndInspectReadsItBack)
         << inspected.out;
     EXPECT_TRUE (inspected.out.contains ("      8  N           28  0x" + hex4 (check.sections[7].checksum)))
         << inspected.out;
+}
+
+// The text shows what the file holds once: a byte the checker escaped is not
+// escaped again, and version bytes that are not digits are named as such.
+TEST_F (KlvupdTool, TextOfOddBytes)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (testfiles::Recipe&)> change;
+        const char* version;
+        const char* error;
+    };
+
+    const std::vector<Case> cases = {
+        {"a newline in a tag", [] (testfiles::Recipe& s) { s.sections[1].tag = "\n# Upda"; },
+         "Version:  1.02\n", "Error:    section 2: model tag \"\\x0A# Upda\" at byte "},
+        {"version bytes that are not digits", [] (testfiles::Recipe& s) { s.version = "\x05\x05\x05"; },
+         "Version:  not digits (bytes 0x05 0x05 0x05), which the program reads as -4773, not a version\n",
+         "Error:    version -4773: the program needs a version above 0\n"},
+        {"digits and a colon", [] (testfiles::Recipe& s) { s.version = "1:0"; },
+         "Version:  not digits (bytes 0x31 0x3A 0x30), which the program reads as 200 (2.00)\n",
+         "Valid:    yes\n"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto recipe = testfiles::referenceSpec();
+        c.change (recipe);
+        const auto run = runKlvupd ({"inspect", write ("odd.upd", testfiles::build (recipe))});
+        EXPECT_TRUE (run.out.contains (c.version)) << run.out;
+        EXPECT_TRUE (run.out.contains (c.error)) << run.out;
+        EXPECT_FALSE (run.out.contains ("\\\\")) << run.out;
+    }
 }
 
 TEST_F (KlvupdTool, JsonForValidAndInvalidFiles)
@@ -197,7 +232,10 @@ TEST_F (KlvupdTool, JsonForValidAndInvalidFiles)
         ASSERT_EQ (sections->size(), c.sections);
 
         const auto& s1 = recipe.sections[0].data;
-        EXPECT_EQ ((int) (*sections)[0]["send"], 1);
+        EXPECT_TRUE ((*sections)[0]["send"].isBool());
+        EXPECT_TRUE ((bool) (*sections)[0]["send"]);
+        EXPECT_TRUE (json["versionDigits"].isBool());
+        EXPECT_TRUE ((bool) json["versionDigits"]);
         EXPECT_EQ ((int) (*sections)[0]["length"], 100);
         EXPECT_EQ ((int) (*sections)[0]["checksum"], testfiles::shiftRegisterChecksum (s1.data(), s1.size()));
     }
@@ -228,7 +266,7 @@ TEST_F (KlvupdTool, UsageErrorsAndUnreadableFilesExitWith2)
         {{"inspect", path ("missing.upd")}, 2},
         {{"inspect", "--json", path ("missing.upd")}, 2},
         {{"inspect", folder.getFullPathName()}, 2},
-        {{"build", "--version", "102"}, 2},
+        {{"build", "--firmware-version", "102"}, 2},
         {{"build", "-o", path ("x.upd")}, 2},
     };
 
@@ -253,24 +291,26 @@ TEST_F (KlvupdTool, BuildRefusesWhatCannotBeValidAndLeavesNoFile)
         juce::StringArray args;
         const char* reason;
     } refusals[] = {
-        {{"--version", "0", "--section", "1:Y:" + data}, "version 0 cannot be written"},
-        {{"--version", "1000", "--section", "1:Y:" + data}, "version 1000 cannot be written"},
-        {{"--version", "1.2", "--section", "1:Y:" + data}, "version '1.2' is not a whole number"},
-        {{"--version", "102", "--section", "0:Y:" + data}, "the section number must be 1 to 8"},
-        {{"--version", "102", "--section", "9:Y:" + data}, "the section number must be 1 to 8"},
-        {{"--version", "102", "--section", "2:Y:" + data, "--section", "2:N:" + data},
+        {{"--firmware-version", "0", "--section", "1:Y:" + data}, "version 0 cannot be written"},
+        {{"--firmware-version", "1000", "--section", "1:Y:" + data}, "version 1000 cannot be written"},
+        {{"--firmware-version", "1.2", "--section", "1:Y:" + data}, "version '1.2' is not a whole number"},
+        {{"--firmware-version", "102", "--section", "0:Y:" + data}, "the section number must be 1 to 8"},
+        {{"--firmware-version", "102", "--section", "9:Y:" + data}, "the section number must be 1 to 8"},
+        {{"--firmware-version", "102", "--section", "2:Y:" + data, "--section", "2:N:" + data},
          "section 2 is given twice"},
-        {{"--version", "102", "--section", "1:y:" + data}, "the mark must be Y or N"},
-        {{"--version", "102", "--section", "1:YES:" + data}, "the mark must be Y or N"},
-        {{"--version", "102", "--section", "1:Y"}, "is not N:MARK:PATH"},
-        {{"--version", "102", "--section", "1:Y:" + path ("missing.bin")}, "missing.bin does not exist"},
-        {{"--version", "102", "--section", "1:Y:" + folder.getFullPathName()}, "is a folder, not a file"},
-        {{"--version", "102", "--section", "1:Y:" + big},
+        {{"--firmware-version", "102", "--section", "1:y:" + data}, "the mark must be Y or N"},
+        {{"--firmware-version", "102", "--section", "1:YES:" + data}, "the mark must be Y or N"},
+        {{"--firmware-version", "102", "--section", "1:Y"}, "is not N:MARK:PATH"},
+        {{"--firmware-version", "102", "--section", "1:Y:" + path ("missing.bin")},
+         "missing.bin does not exist"},
+        {{"--firmware-version", "102", "--section", "1:Y:" + folder.getFullPathName()},
+         "is a folder, not a file"},
+        {{"--firmware-version", "102", "--section", "1:Y:" + big},
          "big.bin has 16777216 bytes; a section holds at most 16777215"},
-        {{"--version", "102", "--section", "1:Y:" + half, "--section", "2:Y:" + half},
+        {{"--firmware-version", "102", "--section", "1:Y:" + half, "--section", "2:Y:" + half},
          "the sections hold 16777216 bytes together"},
-        {{"--version", "102"}, "every section is empty"},
-        {{"--version", "102", "--section", "4:Y:" + empty}, "every section is empty"},
+        {{"--firmware-version", "102"}, "every section is empty"},
+        {{"--firmware-version", "102", "--section", "4:Y:" + empty}, "every section is empty"},
     };
 
     for (const auto& refusal : refusals)
@@ -450,9 +490,9 @@ TEST_F (KlvupdTool, BuildReadsPipesProcFilesAndDevicesToTheirEnd)
     // Section 1 from a pipe (standard input), 2 from the FIFO, 3 from /proc,
     // 4 from /dev/null.
     const auto command = "cat '" + firstFile.toStdString() + "' | '" + klvupdtest::path() + "' build -o '" +
-                         path ("out.upd").toStdString() + "' --version 102 --section 1:Y:/dev/stdin" +
-                         " --section 2:Y:'" + fifo.toStdString() + "' --section 3:N:/proc/version" +
-                         " --section 4:Y:/dev/null";
+                         path ("out.upd").toStdString() +
+                         "' --firmware-version 102 --section 1:Y:/dev/stdin" + " --section 2:Y:'" +
+                         fifo.toStdString() + "' --section 3:N:/proc/version" + " --section 4:Y:/dev/null";
     const auto run = klvupdtest::run ({"/bin/sh", "-c", command}, errorsApart (20000));
     if (!run.inTime)
     {
@@ -496,7 +536,7 @@ TEST_F (KlvupdTool, BuildTakesAPipeUpToTheSectionLimitAndRefusesMore)
         return klvupdtest::run ({"/bin/sh", "-c",
                                  "head -c " + std::to_string (bytes) + " " + source + " | '" +
                                      klvupdtest::path() + "' build -o '" + path ("out.upd").toStdString() +
-                                     "' --version 102 --section 1:Y:/dev/stdin"},
+                                     "' --firmware-version 102 --section 1:Y:/dev/stdin"},
                                 errorsApart (30000));
     };
 
@@ -556,7 +596,7 @@ TEST_F (KlvupdTool, BuildWritesOverNothingButARegularFile)
     {
         SCOPED_TRACE (target.path);
         const auto run = klvupdtest::run ({klvupdtest::path(), "build", "-o", target.path.toStdString(),
-                                           "--version", "102", "--section", "1:Y:" + data},
+                                           "--firmware-version", "102", "--section", "1:Y:" + data},
                                           errorsApart (5000));
         ASSERT_TRUE (run.inTime);
         EXPECT_FALSE (run.bySignal);
@@ -568,7 +608,7 @@ TEST_F (KlvupdTool, BuildWritesOverNothingButARegularFile)
     // Nothing was left beside them either, and a regular file is still replaced.
     write ("out.upd", {'o', 'l', 'd'});
     const auto run = klvupdtest::run ({klvupdtest::path(), "build", "-o", path ("out.upd").toStdString(),
-                                       "--version", "102", "--section", "1:Y:" + data},
+                                       "--firmware-version", "102", "--section", "1:Y:" + data},
                                       errorsApart());
     EXPECT_EQ (run.exitCode, 0) << run.errors;
     EXPECT_EQ (readBytes ("out.upd").size(), 350u);
