@@ -5,9 +5,14 @@
 set -u
 source "$(dirname "$0")/lib.sh"
 
-start_demo KLV_SIM_UNPLUG_AT_MS=2500
+# The unplug comes 5 s after the start: the Ready screen is checked only
+# while the trace shows it has not come yet (a loaded machine may take that
+# long to show the window and take the click).
+start_demo KLV_SIM_UNPLUG_AT_MS=5000
 leave_language_screen # OK: Ready
-icon_visible "$WIN" && fail "icon on the Ready screen"
+if ! trace_has "^UNPLUG" && icon_visible "$WIN" && ! trace_has "^UNPLUG"; then
+    fail "icon on the Ready screen"
+fi
 wait_until 10 icon_visible "$WIN" || fail "no NotConnected screen after the unplug"
 quit_with $RIGHT_BUTTON # Close
 
