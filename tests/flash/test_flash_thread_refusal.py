@@ -76,8 +76,10 @@ class RefusedThreads(unittest.TestCase):
             deadline = time.monotonic() + 120
             while p.poll() is None:
                 if not plugged and len(trace_reports(tmp)) >= 20:
-                    with open(control, "w") as f:
+                    # Whole or not at all: the emulator removes the file it read.
+                    with open(control + ".new", "w") as f:
                         f.write("plug\n")
+                    os.replace(control + ".new", control)
                     plugged = True
                 if time.monotonic() > deadline:
                     p.kill()

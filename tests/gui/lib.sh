@@ -384,7 +384,9 @@ start_real()
 emulator_do()
 {
     step "emulator: $1"
-    echo "$1" > "$CONTROL"
+    # Whole or not at all: the emulator reads the file and removes it, and
+    # would lose a command it found empty between its creation and its line.
+    echo "$1" > "$CONTROL.new" && mv "$CONTROL.new" "$CONTROL"
     wait_until 5 trace_has "^CONTROL $1" || fail "the emulator did not take '$1'"
 }
 
