@@ -5,7 +5,9 @@
 #   test     what the tests, sanitizer and fuzz builds and the packages need
 #   windows  the Windows cross build and Wine
 #   all      every group (the default; scripts/test.sh)
-# As root it runs apt-get; otherwise it prints the command to run and stops.
+# As root it runs apt-get. As another user it installs nothing: it names the
+# missing packages with the command to install them, and exits 77 (a test
+# stage that calls it is then skipped, scripts/lib.sh).
 #
 # JUCE: Debian's juce-modules-source depends on the headers of every JUCE
 # module (GTK, WebKit, ALSA, curl, FLAC...), about 250 packages this program
@@ -39,8 +41,10 @@ test_packages=(
     locales-all
     # the Chinese, Korean and Japanese faces, for all twelve languages
     fonts-noto-cjk
-    # the fresh Debian roots that the first steps of a new user are tried in
-    debootstrap
+    # the fresh Debian roots that the first steps of a new user are tried in,
+    # and the packages installed: made by mmdebstrap, as root or in a user
+    # namespace of a normal user (its subordinate ids mapped by newuidmap)
+    mmdebstrap uidmap
     # the packages: dependencies computed by dpkg-shlibdeps (with file), and
     # the checkers of the package, its desktop entry and its metainfo
     dpkg-dev file lintian desktop-file-utils appstream
@@ -90,9 +94,10 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
     cmd=(apt-get -o DPkg::Lock::Timeout=300 install -y --no-install-recommends "${missing[@]}")
     if [ "$(id -u)" -ne 0 ]; then
-        echo "Missing packages. Run as root:" >&2
+        echo "Missing packages: ${missing[*]}. To install them, as root:" >&2
         echo "  apt-get update && ${cmd[*]}" >&2
-        exit 1
+        [ -z "${KLV_STAGE_NOTE:-}" ] || echo "missing packages: ${missing[*]}" > "$KLV_STAGE_NOTE"
+        exit 77
     fi
     export DEBIAN_FRONTEND=noninteractive
     apt-get -o DPkg::Lock::Timeout=300 update -qq

@@ -13,6 +13,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 ./scripts/install-deps.sh test
+source scripts/lib.sh
 
 build=${KLV_BUILD_DIR:-build}
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
@@ -30,7 +31,8 @@ wanted()
 windows_build=${KLV_WINDOWS_BUILD_DIR:-build-windows}
 if wanted scenario_wine; then
     ./scripts/install-windows-deps.sh
-    cmake -S . -B "$windows_build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release > /dev/null
+    cmake -S . -B "$windows_build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+        -DKLV_MINGW_PREFIX="$(klv_mingw_prefix)" -DCMAKE_BUILD_TYPE=Release > /dev/null
     cmake --build "$windows_build" -j"$(nproc)" --target klv_demo KLVUpdateProgram > /dev/null
 fi
 

@@ -23,6 +23,7 @@ if [ -z "${KLV_FIXED_LAYOUT:-}" ]; then
 fi
 
 ./scripts/install-windows-deps.sh
+source scripts/lib.sh
 
 jobs=$(nproc)
 build=${KLV_WINDOWS_BUILD_DIR:-build-windows}
@@ -57,7 +58,8 @@ for pair in "Arial=Liberation Sans" "SimHei=Noto Sans CJK SC" "BatangChe=Noto Se
 done
 
 echo "== Cross-build in $build"
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release > /dev/null
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DKLV_MINGW_PREFIX="$(klv_mingw_prefix)" -DCMAKE_BUILD_TYPE=Release > /dev/null
 test_targets=$(cmake --build "$build" --target help | grep -o 'klv_[a-z]*_tests' | sort -u)
 # shellcheck disable=SC2086 # one word per target
 cmake --build "$build" -j"$jobs" --target klv_demo KLVUpdateProgram $test_targets
