@@ -11,9 +11,12 @@
 #
 # JUCE: Debian's juce-modules-source depends on the headers of every JUCE
 # module (GTK, WebKit, ALSA, curl, FLAC...), about 250 packages this program
-# never compiles against. Unless it is installed already, its two packages
-# are downloaded with apt-get and unpacked into .deps/juce without their
-# dependencies; CMake finds JUCE there (cmake/FindJuce.cmake).
+# never compiles against. Its two packages are downloaded with apt-get and
+# unpacked into .deps/juce without their dependencies; CMake finds JUCE there
+# first (cmake/FindJuceFromDebian.cmake), also where the package is installed
+# (the Windows group), so that every checkout compiles JUCE from the same
+# place relative to it and ccache shares the objects (the fresh roots' run
+# command with this machine's builds).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -104,23 +107,24 @@ if [ ${#missing[@]} -gt 0 ]; then
     "${cmd[@]}"
 fi
 
-# JUCE's modules, CMake files and juceaide, unpacked from Debian's packages.
-if ! installed juce-modules-source; then
-    version=$(apt-cache policy juce-modules-source | awk '/Candidate:/ { print $2 }')
-    if [ -z "$version" ] || [ "$version" = "(none)" ]; then
-        echo "juce-modules-source is not known to apt: run apt-get update" >&2
-        exit 1
-    fi
-    if [ "$(cat .deps/juce/.version 2> /dev/null)" != "$version" ]; then
-        rm -rf .deps/juce .deps/download
-        mkdir -p .deps/download
-        sandbox=()
-        [ "$(id -u)" -eq 0 ] && sandbox=(-o APT::Sandbox::User=root) # _apt cannot write here
-        (cd .deps/download && apt-get download -q "${sandbox[@]}" "juce-modules-source=$version" "juce-modules-source-data=$version")
-        for deb in .deps/download/*.deb; do
-            dpkg-deb -x "$deb" .deps/juce
-        done
-        rm -rf .deps/download
-        echo "$version" > .deps/juce/.version
-    fi
+# JUCE's modules, CMake files and juceaide, unpacked from Debian's packages:
+# the installed version where the package is installed.
+version=""
+installed juce-modules-source && version=$(dpkg-query -W -f='${Version}' juce-modules-source)
+[ -n "$version" ] || version=$(apt-cache policy juce-modules-source | awk '/Candidate:/ { print $2 }')
+if [ -z "$version" ] || [ "$version" = "(none)" ]; then
+    echo "juce-modules-source is not known to apt: run apt-get update" >&2
+    exit 1
+fi
+if [ "$(cat .deps/juce/.version 2> /dev/null)" != "$version" ]; then
+    rm -rf .deps/juce .deps/download
+    mkdir -p .deps/download
+    sandbox=()
+    [ "$(id -u)" -eq 0 ] && sandbox=(-o APT::Sandbox::User=root) # _apt cannot write here
+    (cd .deps/download && apt-get download -q "${sandbox[@]}" "juce-modules-source=$version" "juce-modules-source-data=$version")
+    for deb in .deps/download/*.deb; do
+        dpkg-deb -x "$deb" .deps/juce
+    done
+    rm -rf .deps/download
+    echo "$version" > .deps/juce/.version
 fi

@@ -45,6 +45,13 @@ fail()
 git -C "$tree" rev-parse --git-dir > /dev/null 2>&1 || fail "not a git checkout: the tree to copy is what git knows"
 export KLV_FRESH_CACHE=${KLV_FRESH_CACHE:-$(klv_cache_home)/fresh-root}
 
+# --build-only: the root alone, made ahead of the steps (scripts/test.sh).
+if [ "${1:-}" = --build-only ]; then
+    if [ "$(id -u)" -ne 0 ]; then ! why=$(user_namespace_problem) || skip_stage "$why"; fi
+    cached_root "$KLV_FRESH_CACHE" > /dev/null || fail "no root: see the messages above"
+    exit 0
+fi
+
 # As a normal user, the root is made here (mmdebstrap makes a namespace of
 # its own) and the steps run in a user namespace.
 if [ "$(id -u)" -ne 0 ]; then
@@ -188,8 +195,11 @@ run_command()
     git ls-files -z --cached --others --exclude-standard |
         (while IFS= read -r -d '' f; do [ ! -e "$f" ] || printf '%s\0' "$f"; done) |
         tar -c --null -T - -f - | tar -x -C "$ROOT/root/klv-r4-updater" || step_fail "cannot copy the checkout"
-    # The first start installs every package, downloads JUCE, configures and builds.
-    window_of run-command 1800 /bin/sh -c 'cd ~/klv-r4-updater && ./scripts/run.sh'
+    # The first start installs every package, downloads JUCE, configures and
+    # builds. Paths relative to the checkout in ccache's keys, as in this
+    # machine's builds: the compiled objects are theirs.
+    window_of run-command 1800 /bin/sh -c \
+        'cd ~/klv-r4-updater && CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1 exec ./scripts/run.sh'
     grep -q "Build files have been written" "$out/run-command.log" || step_fail "no configure step in $out/run-command.log"
     remove_root "$ROOT"
     done_step

@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
 # The test command. Builds the program and every test, then runs them all in
 # stages: the plain build, its unit, component and window tests (ctest), and
-# every scripts/test-*.sh (fuzz targets, packages, fresh Debian roots,
+# every scripts/test-*.sh (packages, fresh Debian roots, fuzz targets,
 # sanitizer builds, the test machine, Windows under Wine).
 #
 # Every stage runs, whatever the one before did; a stage that cannot run
 # here (as a normal user: missing packages, no user namespaces) is skipped
 # with one line saying why. The end lists each stage with what it cost.
 # Exits non-zero when a stage failed; as root or in CI (CI=true), where
-# everything is installed, also when one was skipped.
+# everything can run, also when one was skipped.
 #
 # As root it installs the missing packages (scripts/install-deps.sh all); as
 # a normal user it installs nothing on this machine.
+#
+# Two cores are kept busy: once the plain build is done, the builds of the
+# later stages (scripts/test-*.sh --build-only) run ahead, one after the
+# other at the lowest priority, while the tests of the earlier stages run,
+# which mostly wait for windows, a virtual machine or the network. A stage
+# starts once its own build ahead has ended; no build ahead touches a folder
+# that a running test uses. Their output: $build/test-command/ahead-*.log.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
@@ -22,6 +29,27 @@ jobs=$(nproc)
 # each object once.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 build=${KLV_BUILD_DIR:-build}
+logs="$PWD/$build/test-command"
+
+# The stages after the plain build's tests, in this order; a
+# scripts/test-*.sh not named here runs after them.
+order=(packages fresh-root fuzz sanitizers vm windows)
+# The stages built ahead, in this order: Windows before the test machine,
+# whose stage builds in the Windows build folder too.
+ahead=(fresh-root fuzz sanitizers windows vm)
+
+# The builds ahead (scripts/test.sh --ahead): each stage's log and, once it
+# has ended, its exit status and seconds.
+if [ "${1:-}" = --ahead ]; then
+    for name in "${ahead[@]}"; do
+        start=$SECONDS
+        status=0
+        nice -n 19 bash "scripts/test-$name.sh" --build-only > "$logs/ahead-$name.log" 2>&1 < /dev/null || status=$?
+        echo "$status $((SECONDS - start))" > "$logs/ahead-$name.status"
+    done
+    exit 0
+fi
+
 strict=0
 { [ "$(id -u)" -eq 0 ] || [ "${CI:-}" = true ]; } && strict=1
 
@@ -31,7 +59,15 @@ failed=0
 skipped=0
 KLV_STAGE_NOTE=$(mktemp)
 export KLV_STAGE_NOTE
-trap 'rm -f "$KLV_STAGE_NOTE"' EXIT
+ahead_pid=""
+cleanup()
+{
+    # The builds ahead end with the run.
+    [ -z "$ahead_pid" ] || kill -TERM -- -"$ahead_pid" 2> /dev/null
+    rm -f "$KLV_STAGE_NOTE"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
 
 # stage NAME COMMAND...: runs one stage and notes how it ended.
 stage()
@@ -44,7 +80,7 @@ stage()
     note=$(head -n 1 "$KLV_STAGE_NOTE")
     local took=$((SECONDS - start))
     if [ $status = 0 ]; then
-        results+=("$(printf '%5d s  passed   %s' $took "$name")")
+        results+=("$(printf '%5d s  passed   %s%s' $took "$name" "$EXTRA")")
         passed=$((passed + 1))
     elif [ $status = "$KLV_SKIPPED" ] && [ $strict = 0 ]; then
         results+=("$(printf '%5d s  skipped  %s: %s' $took "$name" "${note:-no reason given}")")
@@ -54,8 +90,10 @@ stage()
         results+=("$(printf '%5d s  FAILED   %s%s' $took "$name" "${note:+: $note}")")
         failed=$((failed + 1))
     fi
+    EXTRA=""
     return 0
 }
+EXTRA=""
 
 plain_build()
 {
@@ -71,14 +109,48 @@ unit_tests()
     cd "$build" && env -u DISPLAY ctest --output-on-failure -j"$jobs"
 }
 
+# Waits for the build ahead of stage NAME, if it has one; notes its time.
+wait_ahead()
+{
+    local name="$1" status seconds
+    [[ " ${ahead[*]} " == *" $name "* ]] && [ -n "$ahead_pid" ] || return 0
+    if [ ! -f "$logs/ahead-$name.status" ]; then
+        echo "== waiting for the build ahead of $name ($logs/ahead-$name.log)"
+        while [ ! -f "$logs/ahead-$name.status" ] && kill -0 "$ahead_pid" 2> /dev/null; do
+            sleep 2
+        done
+    fi
+    read -r status seconds < "$logs/ahead-$name.status" 2> /dev/null || return 0
+    EXTRA=" (built ahead in $seconds s$([ "$status" = 0 ] || echo ", exit status $status: the stage builds again"))"
+}
+
 # As root the missing packages are installed; as a normal user they are
 # listed, and each stage that needs them is skipped.
 stage "packages (scripts/install-deps.sh all)" ./scripts/install-deps.sh all
 stage "plain build ($build)" plain_build
+
+mkdir -p "$logs"
+rm -f "$logs"/ahead-*
+if [ "${KLV_BUILD_AHEAD:-1}" = 1 ]; then
+    # A process group of its own (set -m), which the cleanup ends whole.
+    set -m
+    bash scripts/test.sh --ahead < /dev/null &
+    ahead_pid=$!
+    set +m
+fi
+
 stage "unit, component and window tests (ctest)" unit_tests
+
+names=("${order[@]}")
 for extra in scripts/test-*.sh; do
-    [ -e "$extra" ] || continue
-    stage "$(basename "$extra" .sh | sed 's/^test-//') ($extra)" bash "$extra"
+    name=$(basename "$extra" .sh)
+    name=${name#test-}
+    [[ " ${names[*]} " == *" $name "* ]] || names+=("$name")
+done
+for name in "${names[@]}"; do
+    [ -f "scripts/test-$name.sh" ] || continue
+    wait_ahead "$name"
+    stage "$name (scripts/test-$name.sh)" bash "scripts/test-$name.sh"
 done
 
 echo "== What ran"
