@@ -49,10 +49,10 @@ cleanup()
     if [ $installed_here = 1 ] && [ -z "$R" ]; then
         apt-get -o DPkg::Lock::Timeout=300 -y -q purge klv-r4-updater klv-r4-updater-demo > /dev/null 2>&1 || true
     fi
-    if [ -n "$R" ]; then
-        remove_root "$R" && rm -rf "$(dirname "$R")"
-    fi
     rm -rf "$work"
+    if [ -n "$R" ]; then
+        remove_root "$R" && rm -rf --one-file-system "$(dirname "$R")"
+    fi
 }
 trap cleanup EXIT
 
@@ -168,32 +168,37 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 apt=(apt-get -o DPkg::Lock::Timeout=300 -y -q)
 export KLV_BUILD_DIR; KLV_BUILD_DIR=$(realpath "$build") # the emulated HID bus
+debs=$work
 if [ -n "${KLV_USERNS:-}" ]; then
     echo "== Installed in a throwaway Debian root, started from the menu, removed"
-    # The root sees this machine's /tmp (the X sockets, the tests' files)
-    # and the build folder (the emulated HID bus) where they are here; the
-    # downloads are the fresh-root stage's.
-    R=$(new_root "$(cached_root "$KLV_FRESH_CACHE")" "$(mktemp -d /var/tmp/klv-packages.XXXXXX)") ||
-        fail "cannot unpack the Debian root"
-    mount_root "$R" "$KLV_FRESH_CACHE/apt-archives:/var/cache/apt/archives" /tmp:/tmp "$KLV_BUILD_DIR:$KLV_BUILD_DIR" ||
-        fail "cannot mount /proc, /sys, /dev, /tmp or the build folder in $R"
+    # The root sees the X sockets, this stage's temporary files (TMPDIR:
+    # the tests' runtime folders and traces) and the build folder (the
+    # emulated HID bus) where they are here; the downloads are the
+    # fresh-root stage's.
+    parent=$(mktemp -d /var/tmp/klv-packages.XXXXXX)
+    export TMPDIR="$parent/tmp"
+    mkdir -p "$TMPDIR" "$KLV_FRESH_CACHE/apt-archives"
+    debs=$(mktemp -d)
+    R=$(new_root "$(cached_root "$KLV_FRESH_CACHE")" "$parent") || fail "cannot unpack the Debian root"
+    mount_root "$R" "$KLV_FRESH_CACHE/apt-archives:/var/cache/apt/archives" "$TMPDIR:$TMPDIR" \
+        "$KLV_BUILD_DIR:$KLV_BUILD_DIR" || fail "cannot mount /proc, /sys, /dev, $TMPDIR or the build folder in $R"
     in_root=(chroot "$R" env HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin)
     apt+=(--no-install-recommends)
     # What the packages depend on is installed first, as on a machine where
     # it is: what is left behind below is then the packages' own.
-    cp "$real_deb" "$demo_deb" "$work/"
-    "${in_root[@]}" sh -c "apt-get -q update && $(printf '%q ' "${apt[@]}") install $work/*.deb &&
+    cp "$real_deb" "$demo_deb" "$debs/"
+    "${in_root[@]}" sh -c "apt-get -q update && $(printf '%q ' "${apt[@]}") install $debs/*.deb &&
         $(printf '%q ' "${apt[@]}") purge klv-r4-updater klv-r4-updater-demo" > "$work/apt.log" 2>&1 ||
         { cat "$work/apt.log"; fail "apt-get update, install and purge in $R"; }
 else
     echo "== Installed on this machine, started from the menu, removed"
     "${apt[@]}" purge klv-r4-updater klv-r4-updater-demo > /dev/null 2>&1 || true
+    cp "$real_deb" "$demo_deb" "$debs/"
 fi
 snapshot() { find "$R"/usr "$R"/etc "$R"/opt -xdev 2> /dev/null | sed "s|^$R/|/|" | sort; }
 snapshot > "$work/before"
 installed_here=1
-cp "$real_deb" "$demo_deb" "$work/"
-"${in_root[@]}" "${apt[@]}" install "$work/$(basename "$real_deb")" "$work/$(basename "$demo_deb")" > "$work/apt.log" 2>&1 ||
+"${in_root[@]}" "${apt[@]}" install "$debs/$(basename "$real_deb")" "$debs/$(basename "$demo_deb")" > "$work/apt.log" 2>&1 ||
     { cat "$work/apt.log"; fail "apt-get install"; }
 
 cmp -s "$R/usr/lib/udev/rules.d/70-klv-r4.rules" platform/hidbridge/hidapi/70-klv-r4.rules || fail "udev rule not in place"

@@ -206,5 +206,7 @@ user_namespace_problem()
 enter_user_namespace()
 {
     export KLV_USERNS=1
+    # chroot and the like, which a normal user's PATH may lack.
+    export PATH="/usr/sbin:/sbin:$PATH"
     exec unshare --map-auto --map-root-user --mount --pid --fork --kill-child --mount-proc "$@"
 }
