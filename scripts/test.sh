@@ -13,6 +13,9 @@
 # As root it installs the missing packages (scripts/install-deps.sh all); as
 # a normal user it installs nothing on this machine.
 #
+# --quick: for everyday work, the plain build and its tests without the
+# window tests (a few minutes once ccache is warm).
+#
 # Two cores are kept busy: once the plain build is done, the builds of the
 # later stages (scripts/test-*.sh --build-only) run ahead, one after the
 # other at the lowest priority, while the tests of the earlier stages run,
@@ -106,7 +109,7 @@ unit_tests()
 {
     [ -f "$build/CTestTestfile.cmake" ] || skip_stage "no build to test"
     # Unit tests need no display; tests of the real window start their own Xvfb.
-    cd "$build" && env -u DISPLAY ctest --output-on-failure -j"$jobs"
+    cd "$build" && env -u DISPLAY ctest --output-on-failure -j"$jobs" "$@"
 }
 
 # Waits for the build ahead of stage NAME, if it has one; notes its time.
@@ -123,6 +126,15 @@ wait_ahead()
     read -r status seconds < "$logs/ahead-$name.status" 2> /dev/null || return 0
     EXTRA=" (built ahead in $seconds s$([ "$status" = 0 ] || echo ", exit status $status: the stage builds again"))"
 }
+
+if [ "${1:-}" = --quick ]; then
+    stage "plain build ($build)" plain_build
+    stage "unit and component tests (ctest, without the window tests)" unit_tests -E '^gui\.'
+    printf '%s\n' "${results[@]}"
+    echo "stages: $passed passed, $failed failed, $skipped skipped"
+    [ $failed = 0 ] && [ $skipped = 0 ]
+    exit
+fi
 
 # As root the missing packages are installed; as a normal user they are
 # listed, and each stage that needs them is skipped.
