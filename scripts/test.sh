@@ -44,6 +44,7 @@ ahead=(fresh-root fuzz sanitizers windows vm)
 # The builds ahead (scripts/test.sh --ahead): each stage's log and, once it
 # has ended, its exit status and seconds.
 if [ "${1:-}" = --ahead ]; then
+    export KLV_STAGE_NOTE="" # the main run's stages write theirs
     for name in "${ahead[@]}"; do
         start=$SECONDS
         status=0
