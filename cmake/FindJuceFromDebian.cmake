@@ -1,10 +1,12 @@
-# Debian's JUCE: installed (juce-modules-source), or unpacked from the same
-# packages into .deps/juce by scripts/install-deps.sh, without the headers of
-# the modules this program never compiles. The unpacked CMake files name
-# /usr; a copy in the build folder names the unpacked tree instead.
-find_package (JUCE 7.0.5 CONFIG QUIET)
-
-if (NOT JUCE_FOUND)
+# Debian's JUCE: unpacked from its packages into .deps/juce by
+# scripts/install-deps.sh, without the headers of the modules this program
+# never compiles, or installed (juce-modules-source). The unpacked tree comes
+# first: every checkout then compiles JUCE from the same place relative to
+# it, and ccache shares the objects between checkouts (CCACHE_BASEDIR). The
+# unpacked CMake files name /usr; a copy in the build folder names the
+# unpacked tree instead. The Windows build takes the installed package
+# (cmake/mingw-w64-x86_64.cmake).
+if (NOT CMAKE_CROSSCOMPILING)
     set (unpacked ${CMAKE_SOURCE_DIR}/.deps/juce)
     file (GLOB configDirs ${unpacked}/usr/lib/*/cmake/JUCE-7.*)
     if (configDirs)
@@ -30,6 +32,10 @@ if (NOT JUCE_FOUND)
         endforeach()
         find_package (JUCE 7.0.5 CONFIG QUIET PATHS ${rebased} NO_DEFAULT_PATH)
     endif()
+endif()
+
+if (NOT JUCE_FOUND)
+    find_package (JUCE 7.0.5 CONFIG QUIET)
 endif()
 
 if (NOT JUCE_FOUND)

@@ -37,6 +37,8 @@ fi
 targets=()
 for name in "${names[@]}"; do targets+=("klv_fuzz_$name"); done
 cmake --build "$build" --target "${targets[@]}" -j2
+# FUZZ_BUILD_ONLY=1: the build alone (scripts/test.sh builds ahead of the tests).
+[ "${FUZZ_BUILD_ONLY:-0}" = 0 ] || exit 0
 
 failed=()
 for name in "${names[@]}"; do

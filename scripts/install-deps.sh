@@ -5,13 +5,18 @@
 #   test     what the tests, sanitizer and fuzz builds and the packages need
 #   windows  the Windows cross build and Wine
 #   all      every group (the default; scripts/test.sh)
-# As root it runs apt-get; otherwise it prints the command to run and stops.
+# As root it runs apt-get. As another user it installs nothing: it names the
+# missing packages with the command to install them, and exits 77 (a test
+# stage that calls it is then skipped, scripts/lib.sh).
 #
 # JUCE: Debian's juce-modules-source depends on the headers of every JUCE
 # module (GTK, WebKit, ALSA, curl, FLAC...), about 250 packages this program
-# never compiles against. Unless it is installed already, its two packages
-# are downloaded with apt-get and unpacked into .deps/juce without their
-# dependencies; CMake finds JUCE there (cmake/FindJuce.cmake).
+# never compiles against. Its two packages are downloaded with apt-get and
+# unpacked into .deps/juce without their dependencies; CMake finds JUCE there
+# first (cmake/FindJuceFromDebian.cmake), also where the package is installed
+# (the Windows group), so that every checkout compiles JUCE from the same
+# place relative to it and ccache shares the objects (the fresh roots' run
+# command with this machine's builds).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -39,8 +44,10 @@ test_packages=(
     locales-all
     # the Chinese, Korean and Japanese faces, for all twelve languages
     fonts-noto-cjk
-    # the fresh Debian roots that the first steps of a new user are tried in
-    debootstrap
+    # the fresh Debian roots that the first steps of a new user are tried in,
+    # and the packages installed: made by mmdebstrap, as root or in a user
+    # namespace of a normal user (its subordinate ids mapped by newuidmap)
+    mmdebstrap uidmap
     # the packages: dependencies computed by dpkg-shlibdeps (with file), and
     # the checkers of the package, its desktop entry and its metainfo
     dpkg-dev file lintian desktop-file-utils appstream
@@ -90,32 +97,34 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
     cmd=(apt-get -o DPkg::Lock::Timeout=300 install -y --no-install-recommends "${missing[@]}")
     if [ "$(id -u)" -ne 0 ]; then
-        echo "Missing packages. Run as root:" >&2
+        echo "Missing packages: ${missing[*]}. To install them, as root:" >&2
         echo "  apt-get update && ${cmd[*]}" >&2
-        exit 1
+        [ -z "${KLV_STAGE_NOTE:-}" ] || echo "missing packages: ${missing[*]}" > "$KLV_STAGE_NOTE"
+        exit 77
     fi
     export DEBIAN_FRONTEND=noninteractive
     apt-get -o DPkg::Lock::Timeout=300 update -qq
     "${cmd[@]}"
 fi
 
-# JUCE's modules, CMake files and juceaide, unpacked from Debian's packages.
-if ! installed juce-modules-source; then
-    version=$(apt-cache policy juce-modules-source | awk '/Candidate:/ { print $2 }')
-    if [ -z "$version" ] || [ "$version" = "(none)" ]; then
-        echo "juce-modules-source is not known to apt: run apt-get update" >&2
-        exit 1
-    fi
-    if [ "$(cat .deps/juce/.version 2> /dev/null)" != "$version" ]; then
-        rm -rf .deps/juce .deps/download
-        mkdir -p .deps/download
-        sandbox=()
-        [ "$(id -u)" -eq 0 ] && sandbox=(-o APT::Sandbox::User=root) # _apt cannot write here
-        (cd .deps/download && apt-get download -q "${sandbox[@]}" "juce-modules-source=$version" "juce-modules-source-data=$version")
-        for deb in .deps/download/*.deb; do
-            dpkg-deb -x "$deb" .deps/juce
-        done
-        rm -rf .deps/download
-        echo "$version" > .deps/juce/.version
-    fi
+# JUCE's modules, CMake files and juceaide, unpacked from Debian's packages:
+# the installed version where the package is installed.
+version=""
+installed juce-modules-source && version=$(dpkg-query -W -f='${Version}' juce-modules-source)
+[ -n "$version" ] || version=$(apt-cache policy juce-modules-source | awk '/Candidate:/ { print $2 }')
+if [ -z "$version" ] || [ "$version" = "(none)" ]; then
+    echo "juce-modules-source is not known to apt: run apt-get update" >&2
+    exit 1
+fi
+if [ "$(cat .deps/juce/.version 2> /dev/null)" != "$version" ]; then
+    rm -rf .deps/juce .deps/download
+    mkdir -p .deps/download
+    sandbox=()
+    [ "$(id -u)" -eq 0 ] && sandbox=(-o APT::Sandbox::User=root) # _apt cannot write here
+    (cd .deps/download && apt-get download -q "${sandbox[@]}" "juce-modules-source=$version" "juce-modules-source-data=$version")
+    for deb in .deps/download/*.deb; do
+        dpkg-deb -x "$deb" .deps/juce
+    done
+    rm -rf .deps/download
+    echo "$version" > .deps/juce/.version
 fi

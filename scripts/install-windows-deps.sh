@@ -2,7 +2,8 @@
 # Builds the MinGW-w64 libraries the Windows program needs and Debian does not
 # ship for MinGW: libpng, libjpeg and hidapi (from Debian's own source
 # packages) and GoogleTest (from /usr/src/googletest), into KLV_MINGW_PREFIX
-# (/opt/klv-mingw). zlib is Debian's libz-mingw-w64-dev. Runs
+# (/opt/klv-mingw as root, the user's cache folder otherwise: scripts/lib.sh),
+# once per machine. zlib is Debian's libz-mingw-w64-dev. Runs
 # scripts/install-deps.sh first for the packages themselves; does nothing
 # when the prefix is already complete.
 set -euo pipefail
@@ -10,8 +11,10 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 ./scripts/install-deps.sh
+source scripts/lib.sh
+source tests/fresh/lib.sh # host_apt_sources
 
-prefix=${KLV_MINGW_PREFIX:-/opt/klv-mingw}
+prefix=$(klv_mingw_prefix)
 stamp="$prefix/.klv-complete"
 hidapi_patch="$root/scripts/patches/hidapi-windows-setupapi-list.patch"
 stamp_text="libpng1.6 libjpeg-turbo hidapi googletest licences; toolchain $(md5sum < cmake/mingw-w64-x86_64.cmake | cut -c1-12); hidapi patch $(md5sum < "$hidapi_patch" | cut -c1-12)"
@@ -19,26 +22,25 @@ if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$stamp_text" ]; then
     exit 0
 fi
 
-if [ "$(id -u)" -ne 0 ] && [ ! -w "$(dirname "$prefix")" ]; then
+mkdir -p "$prefix" 2> /dev/null || true
+if [ ! -w "$prefix" ]; then
     echo "Cannot write $prefix: run as root or set KLV_MINGW_PREFIX" >&2
     exit 1
 fi
 
-# apt-get source needs deb-src entries: mirror the Debian deb entries.
-if ! apt-get source --print-uris libpng1.6 > /dev/null 2>&1; then
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "No deb-src entries for apt-get source; run as root once" >&2
-        exit 1
-    fi
-    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-        sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
-            > /etc/apt/sources.list.d/debian-src.sources
-    else
-        grep -hE '^deb ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2> /dev/null |
-            grep -i debian | sed 's/^deb /deb-src /' > /etc/apt/sources.list.d/debian-src.list
-    fi
-    apt-get -o DPkg::Lock::Timeout=300 update -qq
-fi
+# apt-get source needs deb-src entries: a private apt state beside the
+# caches, with the host's Debian mirrors as deb-src, works for a normal user
+# too and leaves the machine's apt as it is.
+aptdir="$(klv_cache_home)/apt-sources"
+mkdir -p "$aptdir/lists/partial" "$aptdir/cache/archives/partial" "$aptdir/parts"
+host_apt_sources | while read -r uri suite; do echo "deb-src $uri $suite main"; done > "$aptdir/sources.list"
+apt_src=(-o Dir::Etc::SourceList="$aptdir/sources.list" -o Dir::Etc::SourceParts="$aptdir/parts"
+    -o Dir::State::Lists="$aptdir/lists" -o Dir::Cache="$aptdir/cache")
+[ "$(id -u)" -ne 0 ] || apt_src+=(-o APT::Sandbox::User=root) # _apt cannot write there
+apt-get "${apt_src[@]}" update -qq || {
+    echo "apt-get update of the source lists in $aptdir failed" >&2
+    exit 1
+}
 
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 work=$(mktemp -d)
@@ -67,9 +69,9 @@ cross_build()
 fetch_source()
 {
     local package="$1" version
-    (cd "$work" && apt-get source -qq --download-only "$package" > /dev/null 2>&1) && return 0
-    for version in $(apt-cache showsrc "$package" | sed -n 's/^Version: //p' | sort -r -V); do
-        (cd "$work" && apt-get source -qq --download-only "$package=$version" > /dev/null 2>&1) && return 0
+    (cd "$work" && apt-get "${apt_src[@]}" source -qq --download-only "$package" > /dev/null 2>&1) && return 0
+    for version in $(apt-cache "${apt_src[@]}" showsrc "$package" | sed -n 's/^Version: //p' | sort -r -V); do
+        (cd "$work" && apt-get "${apt_src[@]}" source -qq --download-only "$package=$version" > /dev/null 2>&1) && return 0
     done
     echo "Could not fetch the source of $package" >&2
     return 1

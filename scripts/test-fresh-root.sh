@@ -14,13 +14,18 @@
 # Every window must show the language screen with its texts, on an Xvfb of
 # this machine (tests/gui/run_in_xvfb.sh; the root sees its X socket folder).
 # Every step has a time limit; a failure names the step, its log and a
-# screenshot. Needs root (chroot, mount). Exits non-zero on any failure.
+# screenshot. Exits non-zero on any failure.
+#
+# Runs as root (chroot, mount) or as a normal user, then as root of a user
+# namespace with the user's subordinate ids (tests/fresh/lib.sh); skipped
+# (exit 77) where neither is possible.
 #
 # KLV_FRESH_STEPS picks steps (default "run packages folders");
 # KLV_FRESH_CCACHE=0 builds without this machine's ccache folder.
 #
-# The root is made once and kept as a tarball in KLV_FRESH_CACHE
-# (/var/cache/klv-r4-updater/fresh-root); each step unpacks a pristine copy.
+# The root is made once (mmdebstrap) and kept as a tarball in KLV_FRESH_CACHE
+# (/var/cache/klv-r4-updater/fresh-root as root, the user's cache folder
+# otherwise: scripts/lib.sh); each step unpacks a pristine copy.
 # Downloaded packages are kept there too, and the roots' builds share this
 # machine's ccache folder: the run command in the root always builds in the
 # same folder, so a later run takes the compiled objects from the cache.
@@ -29,6 +34,7 @@ cd "$(dirname "$0")/.."
 tree=$(pwd)
 
 ./scripts/install-deps.sh test
+source scripts/lib.sh
 source tests/fresh/lib.sh
 
 fail()
@@ -36,12 +42,32 @@ fail()
     echo "FAIL: $*" >&2
     exit 1
 }
-[ "$(id -u)" -eq 0 ] || fail "the fresh roots need root (chroot and mounts)"
 git -C "$tree" rev-parse --git-dir > /dev/null 2>&1 || fail "not a git checkout: the tree to copy is what git knows"
+export KLV_FRESH_CACHE=${KLV_FRESH_CACHE:-$(klv_cache_home)/fresh-root}
+
+# --build-only: the root alone, made ahead of the steps (scripts/test.sh).
+if [ "${1:-}" = --build-only ]; then
+    if [ "$(id -u)" -ne 0 ]; then ! why=$(user_namespace_problem) || skip_stage "$why"; fi
+    cached_root "$KLV_FRESH_CACHE" > /dev/null || fail "no root: see the messages above"
+    exit 0
+fi
+
+# As a normal user, the root is made here (mmdebstrap makes a namespace of
+# its own) and the steps run in a user namespace.
+if [ "$(id -u)" -ne 0 ]; then
+    ! why=$(user_namespace_problem) || skip_stage "$why"
+    start=$SECONDS
+    stamp_before=$(stat -c %Y "$KLV_FRESH_CACHE/$FRESH_SUITE-$FRESH_VARIANT.tar.gz.stamp" 2> /dev/null || echo none)
+    cached_root "$KLV_FRESH_CACHE" > /dev/null || fail "no root: see the messages above"
+    if [ "$(stat -c %Y "$KLV_FRESH_CACHE/$FRESH_SUITE-$FRESH_VARIANT.tar.gz.stamp")" != "$stamp_before" ]; then
+        export KLV_FRESH_ROOT_MADE=$((SECONDS - start))
+    fi
+    enter_user_namespace bash "$tree/scripts/$(basename "$0")" "$@"
+fi
 
 export CCACHE_BASEDIR="$tree" CCACHE_NOHASHDIR=1 # the bundles' build on this machine
 steps=" ${KLV_FRESH_STEPS:-run packages folders} "
-cache=${KLV_FRESH_CACHE:-/var/cache/klv-r4-updater/fresh-root}
+cache=$KLV_FRESH_CACHE
 build=${KLV_BUILD_DIR:-build}
 out=$(realpath -m "${KLV_FRESH_OUT:-$build/fresh-root}") # logs and screenshots
 ccache_dir=""
@@ -145,7 +171,10 @@ apt_in_root=(env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Tim
 begin "the fresh root ($FRESH_SUITE, $FRESH_VARIANT)"
 stamp_before=$(stat -c %Y "$cache/$FRESH_SUITE-$FRESH_VARIANT.tar.gz.stamp" 2> /dev/null || echo none)
 tarball=$(cached_root "$cache") || step_fail "no root: see the messages above"
-if [ "$(stat -c %Y "$tarball.stamp")" = "$stamp_before" ]; then STEP+=" (cached)"; else STEP+=" (made)"; fi
+if [ -n "${KLV_FRESH_ROOT_MADE:-}" ]; then
+    STEP+=" (made, in a user namespace)"
+    step_start=$((step_start - KLV_FRESH_ROOT_MADE))
+elif [ "$(stat -c %Y "$tarball.stamp")" = "$stamp_before" ]; then STEP+=" (cached)"; else STEP+=" (made)"; fi
 done_step
 
 begin "the bundles"
@@ -166,8 +195,11 @@ run_command()
     git ls-files -z --cached --others --exclude-standard |
         (while IFS= read -r -d '' f; do [ ! -e "$f" ] || printf '%s\0' "$f"; done) |
         tar -c --null -T - -f - | tar -x -C "$ROOT/root/klv-r4-updater" || step_fail "cannot copy the checkout"
-    # The first start installs every package, downloads JUCE, configures and builds.
-    window_of run-command 1800 /bin/sh -c 'cd ~/klv-r4-updater && ./scripts/run.sh'
+    # The first start installs every package, downloads JUCE, configures and
+    # builds. Paths relative to the checkout in ccache's keys, as in this
+    # machine's builds: the compiled objects are theirs.
+    window_of run-command 1800 /bin/sh -c \
+        'cd ~/klv-r4-updater && CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1 exec ./scripts/run.sh'
     grep -q "Build files have been written" "$out/run-command.log" || step_fail "no configure step in $out/run-command.log"
     remove_root "$ROOT"
     done_step

@@ -5,14 +5,29 @@
 # contents, that a refused update file stops the configure step, that
 # `cmake --install` lays out what the Debian package does, and the packages
 # with lintian, desktop-file-validate and appstreamcli. Then installs both
-# Debian packages on this machine, starts each installed program with its
-# menu entry's command under Xvfb, and removes them again, leaving nothing
-# behind. Needs root for the installation. Exits non-zero on any failure.
+# Debian packages, starts each installed program with its menu entry's
+# command under Xvfb, and removes them again, leaving nothing behind: as root
+# on this machine; as a normal user in a throwaway Debian root (the fresh
+# root of tests/fresh/lib.sh, only what the packages depend on), the whole
+# stage then running as root of a user namespace. Exits non-zero on any
+# failure; 77 when the installation cannot be tried here (the rest passed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 ./scripts/install-deps.sh test
+source scripts/lib.sh
+source tests/fresh/lib.sh
+
+install_skipped=""
+if [ "$(id -u)" -ne 0 ]; then
+    export KLV_FRESH_CACHE=${KLV_FRESH_CACHE:-$(klv_cache_home)/fresh-root}
+    if ! install_skipped=$(user_namespace_problem); then
+        # The root is made here: mmdebstrap makes a namespace of its own.
+        cached_root "$KLV_FRESH_CACHE" > /dev/null || { echo "FAIL: no Debian root" >&2; exit 1; }
+        enter_user_namespace bash "$root/scripts/$(basename "$0")" "$@"
+    fi
+fi
 
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 jobs=$(nproc)
@@ -24,13 +39,20 @@ suffix="$version-linux-$(uname -m)"
 
 work=$(mktemp -d /tmp/klv-packages.XXXXXX)
 installed_here=0
+# The throwaway root and the command that runs a command in it (empty:
+# this machine).
+R=""
+in_root=()
 cleanup()
 {
     # A failed run does not leave the packages installed.
-    if [ $installed_here = 1 ]; then
+    if [ $installed_here = 1 ] && [ -z "$R" ]; then
         apt-get -o DPkg::Lock::Timeout=300 -y -q purge klv-r4-updater klv-r4-updater-demo > /dev/null 2>&1 || true
     fi
     rm -rf "$work"
+    if [ -n "$R" ]; then
+        remove_root "$R" && rm -rf --one-file-system "$(dirname "$R")"
+    fi
 }
 trap cleanup EXIT
 
@@ -140,40 +162,68 @@ for metainfo in "$work"/unpacked/usr/share/metainfo/*.xml; do
     appstreamcli validate --no-net "$metainfo" > "$work/appstream.log" || { cat "$work/appstream.log"; fail "appstreamcli $metainfo"; }
 done
 
-echo "== Installed on this machine, started from the menu, removed"
-if [ "$(id -u)" -ne 0 ]; then
-    fail "installing the packages needs root"
+if [ -n "$install_skipped" ]; then
+    skip_stage "installing the packages: $install_skipped"
 fi
 export DEBIAN_FRONTEND=noninteractive
 apt=(apt-get -o DPkg::Lock::Timeout=300 -y -q)
-"${apt[@]}" purge klv-r4-updater klv-r4-updater-demo > /dev/null 2>&1 || true
-snapshot() { find /usr /etc /opt -xdev 2> /dev/null | sort; }
+export KLV_BUILD_DIR; KLV_BUILD_DIR=$(realpath "$build") # the emulated HID bus
+debs=$work
+if [ -n "${KLV_USERNS:-}" ]; then
+    echo "== Installed in a throwaway Debian root, started from the menu, removed"
+    # The root sees the X sockets, this stage's temporary files (TMPDIR:
+    # the tests' runtime folders and traces) and the build folder (the
+    # emulated HID bus) where they are here; the downloads are the
+    # fresh-root stage's.
+    parent=$(mktemp -d /var/tmp/klv-packages.XXXXXX)
+    export TMPDIR="$parent/tmp"
+    mkdir -p "$TMPDIR" "$KLV_FRESH_CACHE/apt-archives"
+    debs=$(mktemp -d)
+    R=$(new_root "$(cached_root "$KLV_FRESH_CACHE")" "$parent") || fail "cannot unpack the Debian root"
+    mount_root "$R" "$KLV_FRESH_CACHE/apt-archives:/var/cache/apt/archives" "$TMPDIR:$TMPDIR" \
+        "$KLV_BUILD_DIR:$KLV_BUILD_DIR" || fail "cannot mount /proc, /sys, /dev, $TMPDIR or the build folder in $R"
+    in_root=(chroot "$R" env HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin)
+    apt+=(--no-install-recommends)
+    # What the packages depend on is installed first, as on a machine where
+    # it is: what is left behind below is then the packages' own.
+    cp "$real_deb" "$demo_deb" "$debs/"
+    "${in_root[@]}" sh -c "apt-get -q update && $(printf '%q ' "${apt[@]}") install $debs/*.deb &&
+        $(printf '%q ' "${apt[@]}") purge klv-r4-updater klv-r4-updater-demo" > "$work/apt.log" 2>&1 ||
+        { cat "$work/apt.log"; fail "apt-get update, install and purge in $R"; }
+else
+    echo "== Installed on this machine, started from the menu, removed"
+    "${apt[@]}" purge klv-r4-updater klv-r4-updater-demo > /dev/null 2>&1 || true
+    cp "$real_deb" "$demo_deb" "$debs/"
+fi
+snapshot() { find "$R"/usr "$R"/etc "$R"/opt -xdev 2> /dev/null | sed "s|^$R/|/|" | sort; }
 snapshot > "$work/before"
 installed_here=1
-"${apt[@]}" install "$(realpath "$real_deb")" "$(realpath "$demo_deb")" > "$work/apt.log" 2>&1 ||
+"${in_root[@]}" "${apt[@]}" install "$debs/$(basename "$real_deb")" "$debs/$(basename "$demo_deb")" > "$work/apt.log" 2>&1 ||
     { cat "$work/apt.log"; fail "apt-get install"; }
 
-cmp -s /usr/lib/udev/rules.d/70-klv-r4.rules platform/hidbridge/hidapi/70-klv-r4.rules || fail "udev rule not in place"
+cmp -s "$R/usr/lib/udev/rules.d/70-klv-r4.rules" platform/hidbridge/hidapi/70-klv-r4.rules || fail "udev rule not in place"
 for id in org.klvr4.Updater org.klvr4.Updater.Demo; do
-    [ -f "/usr/share/applications/$id.desktop" ] || fail "no desktop entry $id"
-    [ -f "/usr/share/icons/hicolor/48x48/apps/$id.png" ] || fail "no icon $id"
+    [ -f "$R/usr/share/applications/$id.desktop" ] || fail "no desktop entry $id"
+    [ -f "$R/usr/share/icons/hicolor/48x48/apps/$id.png" ] || fail "no icon $id"
 done
-klvupd inspect /usr/lib/klv-r4-updater/KLV-R4_UP.upd > /dev/null || fail "klvupd in /usr/bin does not accept the installed file"
-klvupd devices | grep -q "^Device bridge: /usr/lib/klv-r4-updater/libhidbridge.so" ||
+"${in_root[@]}" klvupd inspect /usr/lib/klv-r4-updater/KLV-R4_UP.upd > /dev/null ||
+    fail "klvupd in /usr/bin does not accept the installed file"
+"${in_root[@]}" klvupd devices | grep -q "^Device bridge: /usr/lib/klv-r4-updater/libhidbridge.so" ||
     fail "klvupd does not use the bridge beside its real executable"
-export KLV_BUILD_DIR; KLV_BUILD_DIR=$(realpath "$build") # the emulated HID bus
+export KLV_PACKAGE_ROOT=$R
 bash tests/gui/run_in_xvfb.sh tests/packages/installed_program.sh /usr/share/applications/org.klvr4.Updater.desktop real ||
     fail "the installed program"
 bash tests/gui/run_in_xvfb.sh tests/packages/installed_program.sh /usr/share/applications/org.klvr4.Updater.Demo.desktop demo ||
     fail "the installed demo"
 
-"${apt[@]}" purge klv-r4-updater klv-r4-updater-demo > "$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get purge"; }
+"${in_root[@]}" "${apt[@]}" purge klv-r4-updater klv-r4-updater-demo > "$work/apt.log" 2>&1 ||
+    { cat "$work/apt.log"; fail "apt-get purge"; }
 installed_here=0
 snapshot > "$work/after"
 # New paths that no package owns were left behind.
 while read -r path; do
-    dpkg -S "$path" > /dev/null 2>&1 || fail "left behind after removal: $path"
+    "${in_root[@]}" dpkg -S "$path" > /dev/null 2>&1 || fail "left behind after removal: $path"
 done < <(comm -13 "$work/before" "$work/after")
-[ ! -e /usr/lib/klv-r4-updater ] && [ ! -e /usr/bin/klv-r4-updater ] || fail "the program is still installed"
+[ ! -e "$R/usr/lib/klv-r4-updater" ] && [ ! -e "$R/usr/bin/klv-r4-updater" ] || fail "the program is still installed"
 
 echo "PASS"

@@ -7,8 +7,12 @@
 # tests of its threads' work: a whole update, an unplug mid-transfer, a reset
 # under the same node, a file cut short during the transfer. A finding fails
 # the run.
+#
+# --build-only: the builds alone (scripts/test.sh builds ahead of the tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+build_only=0
+[ "${1:-}" != --build-only ] || build_only=1
 
 jobs=$(nproc)
 # JUCE itself is not instrumented: its containers carry no ASan annotations.
@@ -31,6 +35,7 @@ run_variant()
         targets+=(--target "klv_${label}_tests")
     done
     cmake --build "$dir" -j"$jobs" "${targets[@]}"
+    [ $build_only = 0 ] || return 0
     echo "== $name tests"
     (cd "$dir" && env -u DISPLAY ctest --output-on-failure -j"$jobs" -L "^($(echo $labels | tr ' ' '|'))\$")
     echo "== $name window tests"

@@ -13,11 +13,19 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 ./scripts/install-deps.sh test
+source scripts/lib.sh
 
 build=${KLV_BUILD_DIR:-build}
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKLV_BUILD_TESTS=ON > /dev/null
-cmake --build "$build" -j"$(nproc)" --target klvupd hidbridge_hidapi KLVUpdateProgram klv_demo klv_gadget_controller > /dev/null
+# --build-only: what can be made ahead of the tests (scripts/test.sh), while
+# the plain build's tests run: the Windows build and the machine's kernel,
+# not the plain build's programs.
+build_only=0
+[ "${1:-}" != --build-only ] || build_only=1
+if [ $build_only = 0 ]; then
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKLV_BUILD_TESTS=ON > /dev/null
+    cmake --build "$build" -j"$(nproc)" --target klvupd hidbridge_hidapi KLVUpdateProgram klv_demo klv_gadget_controller > /dev/null
+fi
 
 # KLV_VM_SCENARIOS="scenario_udev ..." runs only those.
 wanted()
@@ -30,17 +38,19 @@ wanted()
 windows_build=${KLV_WINDOWS_BUILD_DIR:-build-windows}
 if wanted scenario_wine; then
     ./scripts/install-windows-deps.sh
-    cmake -S . -B "$windows_build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release > /dev/null
+    cmake -S . -B "$windows_build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+        -DKLV_MINGW_PREFIX="$(klv_mingw_prefix)" -DCMAKE_BUILD_TYPE=Release > /dev/null
     cmake --build "$windows_build" -j"$(nproc)" --target klv_demo KLVUpdateProgram > /dev/null
 fi
 
 # shellcheck source=tests/vm/lib.sh
 source tests/vm/lib.sh
+vm_prepare
+[ $build_only = 0 ] || exit 0
 # Under the build tree, not /tmp: the machine has a /tmp of its own.
 vm_work="$root/$build/vm"
 rm -rf "$vm_work"
 mkdir -p "$vm_work/files"
-vm_prepare
 vm_probe_accel
 if wanted scenario_wine; then
     vm_wine_prefix "$vm_work/wine-prefix"

@@ -7,7 +7,9 @@
 # real controllers from build-windows/bin with its hidbridge.dll on hidapi;
 # then the .zip bundles and the installer, installed and uninstalled.
 # Wine runs in a throwaway prefix and every Wine call has a time limit.
-# Exits non-zero on any failure.
+# Exits non-zero on any failure. --build-only: the build alone (scripts/test.sh
+# builds ahead of the tests); the tests find their cases under Wine when they
+# run (tests/CMakeLists.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -23,11 +25,22 @@ if [ -z "${KLV_FIXED_LAYOUT:-}" ]; then
 fi
 
 ./scripts/install-windows-deps.sh
+source scripts/lib.sh
+build_only=0
+[ "${1:-}" != --build-only ] || build_only=1
 
 jobs=$(nproc)
 build=${KLV_WINDOWS_BUILD_DIR:-build-windows}
 linux_build=${KLV_BUILD_DIR:-build}
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+
+echo "== Cross-build in $build"
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DKLV_MINGW_PREFIX="$(klv_mingw_prefix)" -DCMAKE_BUILD_TYPE=Release > /dev/null
+test_targets=$(cmake --build "$build" --target help | grep -o 'klv_[a-z]*_tests' | sort -u)
+# shellcheck disable=SC2086 # one word per target
+cmake --build "$build" -j"$jobs" --target klv_demo KLVUpdateProgram $test_targets
+[ "$build_only" = 0 ] || exit 0
 
 # Wine: a prefix of this run's own, quiet, without the .NET and HTML engines
 # it would otherwise offer to install. The unit tests run off screen.
@@ -55,12 +68,6 @@ for pair in "Arial=Liberation Sans" "SimHei=Noto Sans CJK SC" "BatangChe=Noto Se
     timeout 60 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${pair%%=*}" /t REG_SZ \
         /d "${pair#*=}" /f > /dev/null
 done
-
-echo "== Cross-build in $build"
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release > /dev/null
-test_targets=$(cmake --build "$build" --target help | grep -o 'klv_[a-z]*_tests' | sort -u)
-# shellcheck disable=SC2086 # one word per target
-cmake --build "$build" -j"$jobs" --target klv_demo KLVUpdateProgram $test_targets
 
 echo "== Unit tests under Wine"
 # Wine's error messages are on, and a test that fails says its exit status

@@ -9,15 +9,23 @@
 # update file beside the real executable was found; with that file moved
 # away, the update-file error shows instead. demo: the simulated controller
 # and the sample file give the Ready screen.
+#
+# KLV_PACKAGE_ROOT: the packages are installed in that Debian root, not on
+# this machine (scripts/test-packages.sh as a normal user); the program runs
+# there, and sees this machine's /tmp and build folder.
 set -u
 source "$(dirname "$0")/../gui/lib.sh"
 
 desktop="$1"
 flavour="$2"
-command=$(sed -n 's/^Exec=//p' "$desktop")
+R=${KLV_PACKAGE_ROOT:-}
+in_root=()
+[ -z "$R" ] || in_root=(chroot "$R" env HOME=/root)
+command=$(sed -n 's/^Exec=//p' "$R$desktop")
 [ -n "$command" ] || fail "no Exec line in $desktop"
-[[ "$(command -v "$command")" == /usr/bin/* ]] || fail "$command is not in /usr/bin"
-folder=$(dirname "$(readlink -f "$(command -v "$command")")")
+path=$("${in_root[@]}" sh -c 'command -v "$1"' sh "$command")
+[[ "$path" == /usr/bin/* ]] || fail "$command is not in /usr/bin"
+folder=$(dirname "$("${in_root[@]}" readlink -f "$path")")
 
 TRACE=$(mktemp)
 work=$(mktemp -d)
@@ -33,7 +41,7 @@ start_installed()
         preload=(LD_PRELOAD="$KLV_BUILD_DIR/tests/libklvhidemu.so" KLV_EMU_DIR="$work/dev"
                  KLV_EMU_CONTROL="$work/control")
     fi
-    (cd / && exec env LANG=en_US.UTF-8 LC_ALL= LC_MESSAGES= KLV_SIM_TRACE="$TRACE" "${preload[@]}" "$command") &
+    (cd / && exec "${in_root[@]}" env LANG=en_US.UTF-8 LC_ALL= LC_MESSAGES= KLV_SIM_TRACE="$TRACE" "${preload[@]}" "$command") &
     PID=$!
     STARTED+=" $PID"
     local title="Updater Program"
@@ -59,19 +67,19 @@ quit()
 
 start_installed
 # The dock finds the menu entry (and its icon) by the window's class.
-wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$R$desktop")
 [ -n "$wm_class" ] || fail "no StartupWMClass in $desktop"
 xprop -id "$WIN" WM_CLASS | grep -q "\"$wm_class\", \"$wm_class\"" ||
     fail "window class $(xprop -id "$WIN" WM_CLASS), menu entry's StartupWMClass $wm_class"
-[ "$(screen_after_ok)" = ready ] || fail "$command: no Ready screen (update file beside $folder/KLVUpdateProgram not found?)"
+[ "$(screen_after_ok)" = ready ] || fail "$command: no Ready screen (update file beside $R$folder/KLVUpdateProgram not found?)"
 quit
 
 if [ "$flavour" = real ]; then
-    mv "$folder/KLV-R4_UP.upd" "$work/"
+    mv "$R$folder/KLV-R4_UP.upd" "$work/"
     start_installed
     result=$(screen_after_ok)
-    mv "$work/KLV-R4_UP.upd" "$folder/"
-    [ "$result" = warning ] || fail "$command: no update-file error without $folder/KLV-R4_UP.upd"
+    mv "$work/KLV-R4_UP.upd" "$R$folder/"
+    [ "$result" = warning ] || fail "$command: no update-file error without $R$folder/KLV-R4_UP.upd"
     quit
 fi
 

@@ -10,7 +10,7 @@
 # tree's programs and the host's libraries as they are.
 
 vm_repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-vm_cache=${KLV_VM_CACHE:-$HOME/.cache/klv-vm}
+vm_cache=${KLV_VM_CACHE:-$(klv_cache_home)/vm}
 # shellcheck disable=SC2054 # -cpu takes a comma-separated list
 vm_accel=(-accel tcg -cpu max,-smap)
 
