@@ -19,7 +19,7 @@ trap 'kill -9 $STARTED 2> /dev/null; rm -rf "$work"' EXIT
 
 # A small update file: one section, about 50 reports.
 head -c 3000 /dev/urandom > "$work/section"
-"$KLV_BIN_DIR/klvupd" build -o "$work/KLV-R4_UP.upd" --version 102 --section "1:Y:$work/section" > /dev/null ||
+"$KLV_BIN_DIR/klvupd" build -o "$work/KLV-R4_UP.upd" --firmware-version 102 --section "1:Y:$work/section" > /dev/null ||
     fail "cannot build the update file"
 # shellcheck disable=SC2034 # start_real's
 UPDATE_FILE="$work/KLV-R4_UP.upd"
