@@ -16,12 +16,14 @@
 # --quick: for everyday work, the plain build and its tests without the
 # window tests (a few minutes once ccache is warm).
 #
-# Two cores are kept busy: once the plain build is done, the builds of the
-# later stages (scripts/test-*.sh --build-only) run ahead, one after the
-# other at the lowest priority, while the tests of the earlier stages run,
-# which mostly wait for windows, a virtual machine or the network. A stage
-# starts once its own build ahead has ended; no build ahead touches a folder
-# that a running test uses. Their output: $build/test-command/ahead-*.log.
+# Two cores are kept busy: the later stages' builds (scripts/test-*.sh
+# --build-only) run ahead at the lowest priority, one after the other, while
+# the tests of the earlier stages run, which mostly wait for windows, a
+# virtual machine or the network: the fresh Debian root (mostly a download)
+# from the start, the others once the plain build is done. A stage starts
+# once its own build ahead has ended; no build ahead touches a folder that a
+# running test uses. Their output: $build/test-command/ahead-*.log;
+# KLV_BUILD_AHEAD=0 builds each stage in its turn.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
@@ -37,15 +39,18 @@ logs="$PWD/$build/test-command"
 # The stages after the plain build's tests, in this order; a
 # scripts/test-*.sh not named here runs after them.
 order=(packages fresh-root fuzz sanitizers vm windows)
-# The stages built ahead, in this order: Windows before the test machine,
-# whose stage builds in the Windows build folder too.
-ahead=(fresh-root fuzz sanitizers windows vm)
+# The stages built ahead: the fresh Debian root from the start (it mostly
+# downloads), the others once the plain build is done, in this order (Windows
+# before the test machine, whose stage builds in the Windows build folder too).
+early=(fresh-root)
+ahead=(fuzz sanitizers windows vm)
 
-# The builds ahead (scripts/test.sh --ahead): each stage's log and, once it
-# has ended, its exit status and seconds.
+# The builds ahead (scripts/test.sh --ahead NAME...): each stage's log and,
+# once it has ended, its exit status and seconds.
 if [ "${1:-}" = --ahead ]; then
+    shift
     export KLV_STAGE_NOTE="" # the main run's stages write theirs
-    for name in "${ahead[@]}"; do
+    for name in "$@"; do
         start=$SECONDS
         status=0
         nice -n 19 bash "scripts/test-$name.sh" --build-only > "$logs/ahead-$name.log" 2>&1 < /dev/null || status=$?
@@ -63,11 +68,14 @@ failed=0
 skipped=0
 KLV_STAGE_NOTE=$(mktemp)
 export KLV_STAGE_NOTE
-ahead_pid=""
+lanes=()
 cleanup()
 {
     # The builds ahead end with the run.
-    [ -z "$ahead_pid" ] || kill -TERM -- -"$ahead_pid" 2> /dev/null
+    local pid
+    for pid in "${lanes[@]}"; do
+        kill -TERM -- -"$pid" 2> /dev/null
+    done
     rm -f "$KLV_STAGE_NOTE"
 }
 trap cleanup EXIT
@@ -113,14 +121,34 @@ unit_tests()
     cd "$build" && env -u DISPLAY ctest --output-on-failure -j"$jobs" "$@"
 }
 
+# Starts a lane of builds ahead: a process group of its own (set -m), which
+# the cleanup ends whole.
+start_lane()
+{
+    [ "${KLV_BUILD_AHEAD:-1}" = 1 ] || return 0
+    set -m
+    bash scripts/test.sh --ahead "$@" < /dev/null &
+    lanes+=($!)
+    set +m
+}
+
+lanes_running()
+{
+    local pid
+    for pid in "${lanes[@]}"; do
+        kill -0 "$pid" 2> /dev/null && return 0
+    done
+    return 1
+}
+
 # Waits for the build ahead of stage NAME, if it has one; notes its time.
 wait_ahead()
 {
     local name="$1" status seconds
-    [[ " ${ahead[*]} " == *" $name "* ]] && [ -n "$ahead_pid" ] || return 0
+    [[ " ${early[*]} ${ahead[*]} " == *" $name "* ]] && [ ${#lanes[@]} -gt 0 ] || return 0
     if [ ! -f "$logs/ahead-$name.status" ]; then
         echo "== waiting for the build ahead of $name ($logs/ahead-$name.log)"
-        while [ ! -f "$logs/ahead-$name.status" ] && kill -0 "$ahead_pid" 2> /dev/null; do
+        while [ ! -f "$logs/ahead-$name.status" ] && lanes_running; do
             sleep 2
         done
     fi
@@ -140,17 +168,11 @@ fi
 # As root the missing packages are installed; as a normal user they are
 # listed, and each stage that needs them is skipped.
 stage "packages (scripts/install-deps.sh all)" ./scripts/install-deps.sh all
-stage "plain build ($build)" plain_build
-
 mkdir -p "$logs"
 rm -f "$logs"/ahead-*
-if [ "${KLV_BUILD_AHEAD:-1}" = 1 ]; then
-    # A process group of its own (set -m), which the cleanup ends whole.
-    set -m
-    bash scripts/test.sh --ahead < /dev/null &
-    ahead_pid=$!
-    set +m
-fi
+start_lane "${early[@]}"
+stage "plain build ($build)" plain_build
+start_lane "${ahead[@]}"
 
 stage "unit, component and window tests (ctest)" unit_tests
 

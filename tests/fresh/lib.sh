@@ -15,7 +15,8 @@ FRESH_MAX_AGE_DAYS=30
 host_apt_sources()
 {
     {
-        cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2> /dev/null |
+        # Either kind of file may be missing (a caller may run with set -e).
+        { cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2> /dev/null || true; } |
             awk '$1 == "deb" { i = 2; if ($2 ~ /^\[/) { while ($i !~ /\]$/) i++; i++ } print $i, $(i + 1) }'
         for f in /etc/apt/sources.list.d/*.sources; do
             [ -e "$f" ] || continue
