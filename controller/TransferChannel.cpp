@@ -15,7 +15,8 @@ TransferChannel::TransferChannel (HidCtrl& d, juce::AsyncUpdater& w) : device (d
 void TransferChannel::prepare()
 {
     const juce::ScopedLock sl (answerLock);
-    answerUntaken = deviceChanged = false;
+    untaken.clear();
+    deviceChanged = false;
     answerEvent.reset();
 }
 
@@ -29,7 +30,11 @@ void TransferChannel::answerArrived (const uint8_t* data, int size, bool toWorke
     std::copy_n (data, n, answerBuffer);
     if (toWorker)
     {
-        answerUntaken = true;
+        // Queued, not overwritten: a late copy of an earlier answer that
+        // comes right after the answer must not take its place.
+        if (untaken.size() == maxUntaken)
+            untaken.pop_front();
+        untaken.push_back ({answerBuffer[0], n > 1 ? answerBuffer[1] : uint8_t (0)});
         answerEvent.signal();
     }
 }
@@ -39,7 +44,7 @@ void TransferChannel::wakeWithoutAnswer()
     const juce::ScopedLock sl (answerLock);
     deviceChanged = true;
     // An answer that came before the device went is still the answer.
-    if (!answerUntaken)
+    if (untaken.empty())
         std::fill (std::begin (answerBuffer), std::end (answerBuffer), uint8_t (0));
     answerEvent.signal();
 }
@@ -119,7 +124,7 @@ bool TransferChannel::writeReport (const TransferProtocol::Report& report)
     {
         // A device that came or went still ends the next wait.
         const juce::ScopedLock sl (answerLock);
-        answerUntaken = false;
+        untaken.clear();
         if (!deviceChanged)
             answerEvent.reset();
     }
@@ -139,12 +144,12 @@ TransferLink::Wait TransferChannel::waitForAnswer (int timeoutMs, Answer& answer
 
         // Even when the wait ran out: what arrived meanwhile is the answer.
         const juce::ScopedLock sl (answerLock);
-        if (answerUntaken)
+        if (!untaken.empty())
         {
-            answerUntaken = false;
-            answer = {answerBuffer[0], answerBuffer[1]};
-            // A device change that came after it ends the next wait.
-            if (deviceChanged)
+            answer = untaken.front();
+            untaken.pop_front();
+            // More input, or a device change that came after it, ends the next wait.
+            if (!untaken.empty() || deviceChanged)
                 answerEvent.signal();
             return Wait::answered;
         }

@@ -7,6 +7,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -26,7 +27,7 @@ class HidCtrl;
 //
 // Threads: the TransferLink and TransferObserver calls, requestState and
 // waitForRequestApplied come from the worker; everything else from the
-// message thread. The answer bytes and their two flags are guarded by
+// message thread. The answer bytes, the answers untaken and the flag are guarded by
 // answerLock and handed over by answerEvent, which is set and reset under
 // that lock; the pending state by lock; progress, firmware version and
 // quitting are atomics.
@@ -78,9 +79,10 @@ private:
     juce::WaitableEvent requestApplied;
 
     juce::WaitableEvent answerEvent;
-    juce::CriticalSection answerLock; // guards the buffer and the two flags below
+    juce::CriticalSection answerLock; // guards the buffer, the answers untaken and the flag below
     uint8_t answerBuffer[256]{};
-    bool answerUntaken = false; // an answer for the worker is in the buffer
+    std::deque<Answer> untaken; // the answers for the worker, oldest first
+    static constexpr size_t maxUntaken = 16;
     bool deviceChanged = false; // the device came or went since the last answer was taken
 
     juce::WaitableEvent stopEvent; // ends pauses early

@@ -68,6 +68,15 @@ const std::vector<Case> cases = {
       {Step::expectNoneYet},
       {Step::answer, 0xFE, 20},
       {Step::expect, 0xFE, 20}}},
+    // A late copy of an earlier answer that comes right behind the answer,
+    // before the worker has taken it: both reach the worker, in order, so
+    // the copy never takes the answer's place.
+    {"an answer and a late copy behind it are taken in turn",
+     {{Step::write},
+      {Step::answer, 0xFE, 30},
+      {Step::answer, 0xF8, 0},
+      {Step::expect, 0xFE, 30},
+      {Step::expect, 0xF8, 0}}},
 };
 } // namespace
 
