@@ -1,6 +1,10 @@
 #include "CommandLine.h"
 
-#include <sys/ioctl.h>
+#ifdef _WIN32
+# include <windows.h>
+#else
+# include <sys/ioctl.h>
+#endif
 
 namespace
 {
@@ -241,11 +245,21 @@ std::string wrap (const std::string& text, int width, int indent)
 
 int terminalColumns (int fileDescriptor)
 {
+#ifdef _WIN32
+    // The console's visible width; 0 when the stream is not a console.
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    const auto handle = GetStdHandle (fileDescriptor == 2 ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    if (!GetConsoleScreenBufferInfo (handle, &info))
+        return 0;
+    const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+#else
     winsize size{};
     if (::ioctl (fileDescriptor, TIOCGWINSZ, &size) != 0 || size.ws_col == 0)
         return 0;
+    const int columns = size.ws_col;
+#endif
     // One column short of the edge: a character in the last column leaves
     // some terminals waiting to wrap.
-    return std::max (1, (int) size.ws_col - 1);
+    return std::max (1, columns - 1);
 }
 } // namespace CommandLine

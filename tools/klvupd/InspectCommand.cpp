@@ -3,11 +3,10 @@
 #include "controller/updatefile/UpdateFileReader.h"
 #include "controller/updatefile/VersionText.h"
 
+#include "platform/RegularFile.h"
+
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fmt = UpdateFileFormat;
 
@@ -41,17 +40,10 @@ const char* const help = "Usage: klvupd inspect [--json] [--] FILE\n"
 // short or not a regular file (never waiting on a FIFO).
 std::string versionBytes (const juce::File& file)
 {
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    struct stat info
-    {
-    };
+    platform::RegularFile regular (file);
     char bytes[fmt::versionSize] = {};
-    const bool read =
-        ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) &&
-        ::pread (fd, bytes, sizeof (bytes), (off_t) fmt::versionOffset) == (ssize_t) sizeof (bytes);
-    ::close (fd);
+    const bool read = regular.isOpen() &&
+                      regular.read (fmt::versionOffset, bytes, sizeof (bytes)) == (int64_t) sizeof (bytes);
     return read ? std::string (bytes, sizeof (bytes)) : std::string();
 }
 
