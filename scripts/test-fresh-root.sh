@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A new user's first steps, each on a fresh minimal Debian 12
-# (`debootstrap --variant=minbase bookworm`, from the mirror this machine's
+# (`mmdebstrap --variant=minbase bookworm`, from the mirrors this machine's
 # apt uses), so that nothing installed here by hand can hide a missing step:
 #
 #   run command   this checkout in a fresh root, `./scripts/run.sh` there as

@@ -45,8 +45,11 @@ part "the Wine prefix: the host's, its files linked, the registry copied"
 # The prefix's files are Wine's DLLs (600 MB), read only; Wine rewrites its
 # registry files, so those are copies.
 export WINEPREFIX=/tmp/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine's server runs only in a prefix of its user's own: the host's prefix is
+# a normal user's where the test command runs as one.
 mkdir -p "$WINEPREFIX" && cp -as "$host_prefix/." "$WINEPREFIX/" && rm "$WINEPREFIX"/*.reg &&
-    cp "$host_prefix"/*.reg "$WINEPREFIX/" || fail "cannot make the prefix from $host_prefix"
+    cp "$host_prefix"/*.reg "$WINEPREFIX/" && chown "$(id -u):$(id -g)" "$WINEPREFIX" ||
+    fail "cannot make the prefix from $host_prefix"
 "${fixed_layout[@]}" timeout 30 wineserver -p || fail "wineserver did not start"
 
 part "Wine's services start (its HID bus driver among them)"
