@@ -6,10 +6,10 @@
 # `cmake --install` lays out what the Debian package does, and the packages
 # with lintian, desktop-file-validate and appstreamcli. Then installs both
 # Debian packages, starts each installed program with its menu entry's
-# command under Xvfb, and removes them again, leaving nothing behind: as root
-# on this machine; as a normal user in a throwaway Debian root (the fresh
-# root of tests/fresh/lib.sh, only what the packages depend on), the whole
-# stage then running as root of a user namespace. Exits non-zero on any
+# command under Xvfb, and removes them again, leaving nothing behind, in a
+# throwaway Debian root (the fresh root of tests/fresh/lib.sh, only what the
+# packages depend on), never on this machine; as a normal user the whole
+# stage runs as root of a user namespace. Exits non-zero on any
 # failure; 77 when the installation cannot be tried here (the rest passed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,8 +20,8 @@ source scripts/lib.sh
 source tests/fresh/lib.sh
 
 install_skipped=""
+export KLV_FRESH_CACHE=${KLV_FRESH_CACHE:-$(klv_cache_home)/fresh-root}
 if [ "$(id -u)" -ne 0 ]; then
-    export KLV_FRESH_CACHE=${KLV_FRESH_CACHE:-$(klv_cache_home)/fresh-root}
     if ! install_skipped=$(user_namespace_problem); then
         # The root is made here: mmdebstrap makes a namespace of its own.
         cached_root "$KLV_FRESH_CACHE" > /dev/null || { echo "FAIL: no Debian root" >&2; exit 1; }
@@ -38,17 +38,12 @@ arch=$(dpkg --print-architecture)
 suffix="$version-linux-$(uname -m)"
 
 work=$(mktemp -d /tmp/klv-packages.XXXXXX)
-installed_here=0
 # The throwaway root and the command that runs a command in it (empty:
 # this machine).
 R=""
 in_root=()
 cleanup()
 {
-    # A failed run does not leave the packages installed.
-    if [ $installed_here = 1 ] && [ -z "$R" ]; then
-        apt-get -o DPkg::Lock::Timeout=300 -y -q purge klv-r4-updater klv-r4-updater-demo > /dev/null 2>&1 || true
-    fi
     rm -rf "$work"
     if [ -n "$R" ]; then
         remove_root "$R" && rm -rf --one-file-system "$(dirname "$R")"
@@ -169,35 +164,30 @@ export DEBIAN_FRONTEND=noninteractive
 apt=(apt-get -o DPkg::Lock::Timeout=300 -y -q)
 export KLV_BUILD_DIR; KLV_BUILD_DIR=$(realpath "$build") # the emulated HID bus
 debs=$work
-if [ -n "${KLV_USERNS:-}" ]; then
-    echo "== Installed in a throwaway Debian root, started from the menu, removed"
-    # The root sees the X sockets, this stage's temporary files (TMPDIR:
-    # the tests' runtime folders and traces) and the build folder (the
-    # emulated HID bus) where they are here; the downloads are the
-    # fresh-root stage's.
-    parent=$(mktemp -d /var/tmp/klv-packages.XXXXXX)
-    export TMPDIR="$parent/tmp"
-    mkdir -p "$TMPDIR" "$KLV_FRESH_CACHE/apt-archives"
-    debs=$(mktemp -d)
-    R=$(new_root "$(cached_root "$KLV_FRESH_CACHE")" "$parent") || fail "cannot unpack the Debian root"
-    mount_root "$R" "$KLV_FRESH_CACHE/apt-archives:/var/cache/apt/archives" "$TMPDIR:$TMPDIR" \
-        "$KLV_BUILD_DIR:$KLV_BUILD_DIR" || fail "cannot mount /proc, /sys, /dev, $TMPDIR or the build folder in $R"
-    in_root=(chroot "$R" env HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin)
-    apt+=(--no-install-recommends)
-    # What the packages depend on is installed first, as on a machine where
-    # it is: what is left behind below is then the packages' own.
-    cp "$real_deb" "$demo_deb" "$debs/"
-    "${in_root[@]}" sh -c "apt-get -q update && $(printf '%q ' "${apt[@]}") install $debs/*.deb &&
-        $(printf '%q ' "${apt[@]}") purge klv-r4-updater klv-r4-updater-demo" > "$work/apt.log" 2>&1 ||
-        { cat "$work/apt.log"; fail "apt-get update, install and purge in $R"; }
-else
-    echo "== Installed on this machine, started from the menu, removed"
-    "${apt[@]}" purge klv-r4-updater klv-r4-updater-demo > /dev/null 2>&1 || true
-    cp "$real_deb" "$demo_deb" "$debs/"
-fi
+# Never on this machine itself: as root the throwaway root is entered
+# directly, as a normal user in a user namespace.
+echo "== Installed in a throwaway Debian root, started from the menu, removed"
+# The root sees the X sockets, this stage's temporary files (TMPDIR:
+# the tests' runtime folders and traces) and the build folder (the
+# emulated HID bus) where they are here; the downloads are the
+# fresh-root stage's.
+parent=$(mktemp -d /var/tmp/klv-packages.XXXXXX)
+export TMPDIR="$parent/tmp"
+mkdir -p "$TMPDIR" "$KLV_FRESH_CACHE/apt-archives"
+debs=$(mktemp -d)
+R=$(new_root "$(cached_root "$KLV_FRESH_CACHE")" "$parent") || fail "cannot unpack the Debian root"
+mount_root "$R" "$KLV_FRESH_CACHE/apt-archives:/var/cache/apt/archives" "$TMPDIR:$TMPDIR" \
+    "$KLV_BUILD_DIR:$KLV_BUILD_DIR" || fail "cannot mount /proc, /sys, /dev, $TMPDIR or the build folder in $R"
+in_root=(chroot "$R" env HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin)
+apt+=(--no-install-recommends)
+# What the packages depend on is installed first, as on a machine where
+# it is: what is left behind below is then the packages' own.
+cp "$real_deb" "$demo_deb" "$debs/"
+"${in_root[@]}" sh -c "apt-get -q update && $(printf '%q ' "${apt[@]}") install $debs/*.deb &&
+    $(printf '%q ' "${apt[@]}") purge klv-r4-updater klv-r4-updater-demo" > "$work/apt.log" 2>&1 ||
+    { cat "$work/apt.log"; fail "apt-get update, install and purge in $R"; }
 snapshot() { find "$R"/usr "$R"/etc "$R"/opt -xdev 2> /dev/null | sed "s|^$R/|/|" | sort; }
 snapshot > "$work/before"
-installed_here=1
 "${in_root[@]}" "${apt[@]}" install "$debs/$(basename "$real_deb")" "$debs/$(basename "$demo_deb")" > "$work/apt.log" 2>&1 ||
     { cat "$work/apt.log"; fail "apt-get install"; }
 
@@ -218,7 +208,6 @@ bash tests/gui/run_in_xvfb.sh tests/packages/installed_program.sh /usr/share/app
 
 "${in_root[@]}" "${apt[@]}" purge klv-r4-updater klv-r4-updater-demo > "$work/apt.log" 2>&1 ||
     { cat "$work/apt.log"; fail "apt-get purge"; }
-installed_here=0
 snapshot > "$work/after"
 # New paths that no package owns were left behind.
 while read -r path; do
