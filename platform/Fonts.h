@@ -34,8 +34,9 @@ void readFirstFaces (const juce::String& fontName, int languageIndex);
 // from typefaceFor, so that its letters are as large as those of the Latin
 // stand-in at that height: the CJK families come with taller line metrics,
 // which JUCE's font height includes, and would otherwise draw about a fifth
-// smaller. 1 for the Latin face, for unknown faces and on Windows, whose
-// fonts are the language table's own.
+// smaller. 1 for the Latin face and for faces that already draw as large
+// (the language table's own fonts on Windows); the same rule on Windows, where
+// the system may draw a named face that is missing in another.
 float heightScaleFor (const juce::String& typeface);
 
 // The font in a typeface from typefaceFor, made as much larger as

@@ -532,32 +532,4 @@ juce::String typefaceFor (const juce::String& fontName, int languageIndex)
 
     return fontName;
 }
-
-float heightScaleFor (const juce::String& typeface)
-{
-    // Compared by the height of a capital letter, which every stand-in has.
-    const auto capitalHeight = [] (const juce::String& face)
-    {
-        juce::GlyphArrangement glyphs;
-        glyphs.addLineOfText (juce::Font (face, 100.0f, juce::Font::plain), "H", 0.0f, 0.0f);
-        juce::Path outline;
-        if (glyphs.getNumGlyphs() == 1)
-            glyphs.getGlyph (0).createPath (outline);
-        return outline.getBounds().getHeight();
-    };
-
-    static std::map<juce::String, float> scales;
-    if (const auto known = scales.find (typeface); known != scales.end())
-        return known->second;
-
-    const auto latin = typefaceFor ("Arial", anyLanguage);
-    float scale = 1.0f;
-    if (typeface != latin)
-    {
-        const auto reference = capitalHeight (latin), own = capitalHeight (typeface);
-        if (reference > 0.0f && own > 0.0f)
-            scale = juce::jlimit (1.0f, 1.5f, reference / own);
-    }
-    return scales[typeface] = scale;
-}
 } // namespace platform

@@ -10,9 +10,4 @@ juce::String typefaceFor (const juce::String& fontName, int)
 
 // Windows finds each face by itself, without reading every font first.
 void readFirstFaces (const juce::String&, int) {}
-
-float heightScaleFor (const juce::String&)
-{
-    return 1.0f;
-}
 } // namespace platform
