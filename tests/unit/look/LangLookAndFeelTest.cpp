@@ -421,8 +421,11 @@ TEST_F (LanguageList, CjkNamesAsLargeAndAsDarkAsTheLatinNames)
         EXPECT_NEAR (capitalHeight (font), capitalHeight (popupFont), capitalHeight (popupFont) * 0.08f);
 
         // A CJK character is taller than a Latin capital of the same size.
+        // Korean's face is a serif with thin strokes, so a little lighter on
+        // average; drawn too small it read as 0.69 of the Latin names'
+        // darkness, drawn as large about 0.8 (both here and under Wine).
         const auto ink = inkOf (name);
         EXPECT_GT (ink.height, latinHeight);
-        EXPECT_GT (ink.darkness, latinDarkness * 0.8f);
+        EXPECT_GT (ink.darkness, latinDarkness * 0.75f);
     }
 }
