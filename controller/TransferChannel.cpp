@@ -17,6 +17,7 @@ void TransferChannel::prepare()
     const juce::ScopedLock sl (answerLock);
     untaken.clear();
     deviceChanged = false;
+    answerTakenSinceWrite = false; // the worker is not running yet
     answerEvent.reset();
 }
 
@@ -26,15 +27,31 @@ void TransferChannel::answerArrived (const uint8_t* data, int size, bool toWorke
     if (n == 0)
         return;
 
+    // The library may hold more input behind this report (a copy the bridge
+    // read in the same batch): all of it is taken in this same turn, in
+    // order, so that the worker finds it beside its answer and drops it as it
+    // writes the next report, and no message is left behind to bring it in
+    // after that write. Nothing is dropped here: what this turn takes may be
+    // a late copy, with the answer the worker waits for right behind it.
+    std::vector<Answer> arrived{{data[0], n > 1 ? data[1] : uint8_t (0)}};
+    if (toWorker)
+        device.readQueuedInput (
+            [&arrived] (const unsigned char* report, int length) {
+                arrived.push_back ({report[0], length > 1 ? report[1] : uint8_t (0)});
+            });
+
     const juce::ScopedLock sl (answerLock);
     std::copy_n (data, n, answerBuffer);
     if (toWorker)
     {
         // Queued, not overwritten: a late copy of an earlier answer that
         // comes right after the answer must not take its place.
-        if (untaken.size() == maxUntaken)
-            untaken.pop_front();
-        untaken.push_back ({answerBuffer[0], n > 1 ? answerBuffer[1] : uint8_t (0)});
+        for (const auto& answer : arrived)
+        {
+            if (untaken.size() == maxUntaken)
+                untaken.pop_front();
+            untaken.push_back (answer);
+        }
         answerEvent.signal();
     }
 }
@@ -119,8 +136,13 @@ bool TransferChannel::writeReport (const TransferProtocol::Report& report)
 {
     // Input that came before this report (a repeated answer the bridge read
     // together with the first) is dropped, wherever it is on its way: in the
-    // library, in the message queue, or here untaken.
-    catchUpWithMessageThread();
+    // library, in the message queue, or here untaken. After an answer the
+    // message thread dropped the library's in the answer's own turn; only
+    // the first report and one after a wait that took no answer need the
+    // trip through the message thread.
+    if (!answerTakenSinceWrite)
+        catchUpWithMessageThread();
+    answerTakenSinceWrite = false;
     {
         // A device that came or went still ends the next wait.
         const juce::ScopedLock sl (answerLock);
@@ -148,6 +170,7 @@ TransferLink::Wait TransferChannel::waitForAnswer (int timeoutMs, Answer& answer
         {
             answer = untaken.front();
             untaken.pop_front();
+            answerTakenSinceWrite = true;
             // More input, or a device change that came after it, ends the next wait.
             if (!untaken.empty() || deviceChanged)
                 answerEvent.signal();

@@ -81,7 +81,8 @@ private:
     juce::WaitableEvent answerEvent;
     juce::CriticalSection answerLock; // guards the buffer, the answers untaken and the flag below
     uint8_t answerBuffer[256]{};
-    std::deque<Answer> untaken; // the answers for the worker, oldest first
+    std::deque<Answer> untaken;         // the answers for the worker, oldest first
+    bool answerTakenSinceWrite = false; // the worker's alone
     static constexpr size_t maxUntaken = 16;
     bool deviceChanged = false; // the device came or went since the last answer was taken
 

@@ -99,12 +99,16 @@ void HidCtrl::inputReportReceived()
         handler->inputReportReceived();
 }
 
-void HidCtrl::dropQueuedInput()
+void HidCtrl::readQueuedInput (const std::function<void (const unsigned char*, int)>& take)
 {
     unsigned char report[reportCapacity];
-    while (readInput (report, reportCapacity) > 0)
-    {
-    }
+    for (int length; (length = readInput (report, reportCapacity)) > 0;)
+        take (report, length);
+}
+
+void HidCtrl::dropQueuedInput()
+{
+    readQueuedInput ([] (const unsigned char*, int) {});
 }
 
 bool HidCtrl::findDevice()

@@ -4,6 +4,7 @@
 #include "device/HidUtil.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 // The device link the update controller owns: finds the KLV-R4 through its
@@ -35,8 +36,10 @@ public:
     // Worker thread. True when the library accepted the report.
     bool write (const unsigned char* data, int length);
 
-    // Message thread: reads and discards every input report the library
-    // holds now (their input messages, still on their way, then find none).
+    // Message thread: reads every input report the library holds now, oldest
+    // first, and gives each with its length to take (their input messages,
+    // still on their way, then find none); dropQueuedInput discards them.
+    void readQueuedInput (const std::function<void (const unsigned char*, int)>& take);
     void dropQueuedInput();
 
     void deviceRemoved() override;

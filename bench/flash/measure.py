@@ -41,8 +41,10 @@ def floor_median(build, reports):
     out = subprocess.run([os.path.join(build, "bench", "klv_bench_roundtrip"), str(reports)],
                          env={k: v for k, v in os.environ.items() if k != "DISPLAY"},
                          capture_output=True, text=True, check=True).stdout
-    floor = float(re.search(r"floor:\s+median\s+([\d.]+)", out).group(1))
-    program = float(re.search(r"program:\s+median\s+([\d.]+)", out).group(1))
+    # The floor with both threads on one CPU: the lower of its two placements.
+    one_cpu = out[out.index("one CPU:"):]
+    floor = float(re.search(r"floor:\s+median\s+([\d.]+)", one_cpu).group(1))
+    program = float(re.search(r"program:\s+median\s+([\d.]+)", one_cpu).group(1))
     return floor, program
 
 
@@ -80,8 +82,8 @@ def main():
     per_report = (done["seconds"] - 0.1) / done["reports"] * 1e6
     allowed = idle_kib + max(SECTIONS) // 1024 + 2048
     print(f"klvupd flash, 16 MiB update, {done['reports']} reports, simulated controller answering at once")
-    print(f"  floor (window program's ping-pong, same run): median {floor:8.1f} us")
-    print(f"  window program's own round trip:               median {program:8.1f} us")
+    print(f"  floor (window program's ping-pong, one CPU):   median {floor:8.1f} us")
+    print(f"  window program's own round trip, one CPU:      median {program:8.1f} us")
     print(f"  klvupd flash, time per report:                 mean   {per_report:8.1f} us")
     print(f"  ratio to the floor: {per_report / floor:.2f} (goal: within 1.1)")
     print(f"  transfer {done['seconds']:.2f} s; CPU {cpu:.2f} s ({cpu / done['reports'] * 1e6:.1f} us per report)")

@@ -9,6 +9,13 @@
 // Floor: a bare ping-pong between a thread and the message thread through the
 // same kind of posted message and waitable event.
 //
+// Both depend on where the scheduler puts the two threads: on one CPU a
+// wake-up is a switch of a few microseconds; across two it is an
+// inter-processor interrupt and the other CPU's wake from its idle state,
+// several times that. Left to the scheduler the floor falls into either mode
+// from run to run, so each is measured with the process pinned: floor and
+// program on one CPU, then both on two.
+//
 // Also: CPU used by the worker while it waits out a silent controller, and
 // the peak memory during the transfer of a 16 MiB update file.
 
@@ -19,11 +26,13 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <string>
 
 using klvsim::SimControl;
 
@@ -193,6 +202,34 @@ std::vector<double> programRoundTrips (const juce::File& folder)
     return times;
 }
 
+// Every thread of the process, and those they start later, on these CPUs.
+bool pinProcess (const std::vector<int>& cpus)
+{
+    cpu_set_t set;
+    CPU_ZERO (&set);
+    for (auto cpu : cpus)
+        CPU_SET ((size_t) cpu, &set);
+
+    bool all = true;
+    for (const auto& task :
+         juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        all = sched_setaffinity ((pid_t) task.getFileName().getIntValue(), sizeof (set), &set) == 0 && all;
+    return all;
+}
+
+// The CPUs this process may use now, lowest first.
+std::vector<int> allowedCpus()
+{
+    cpu_set_t set;
+    CPU_ZERO (&set);
+    std::vector<int> cpus;
+    if (sched_getaffinity (0, sizeof (set), &set) == 0)
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET ((size_t) cpu, &set))
+                cpus.push_back (cpu);
+    return cpus;
+}
+
 double cpuSeconds()
 {
     rusage usage{};
@@ -266,18 +303,30 @@ int main (int argc, char* argv[])
     juce::ScopedJuceInitialiser_GUI juce;
     const int reports = argc > 1 ? std::atoi (argv[1]) : 12000;
 
-    // Round trip: the floor and the program, in this one run.
-    const auto floor = statsOf (floorRoundTrips (reports));
+    // Round trip: the floor and the program, in this one run, in each placement.
     const uint32_t perSection = (uint32_t) (reports / 4) * 62;
     const auto folder = writeUpdateFile ({perSection, perSection, perSection, perSection});
-    const auto program = statsOf (programRoundTrips (folder));
-    folder.deleteRecursively();
-
+    const auto cpus = allowedCpus();
     std::printf ("round trip, %d reports (microseconds)\n", reports);
-    std::printf ("  floor:   median %8.1f  p99 %8.1f\n", floor.median, floor.p99);
-    std::printf ("  program: median %8.1f  p99 %8.1f\n", program.median, program.p99);
-    std::printf ("  ratio:   median %8.2f  p99 %8.2f   (goal: median within 1.5)\n",
-                 program.median / floor.median, program.p99 / floor.p99);
+
+    for (size_t used = 1; used <= 2 && used <= cpus.size(); ++used)
+    {
+        const std::vector<int> placement (cpus.begin(), cpus.begin() + (long) used);
+        if (!pinProcess (placement))
+        {
+            std::printf ("  %zu CPU(s): could not pin the process, not measured\n", used);
+            continue;
+        }
+        const auto floor = statsOf (floorRoundTrips (reports));
+        const auto program = statsOf (programRoundTrips (folder));
+        std::printf ("  %s\n", used == 1 ? "one CPU:" : "two CPUs:");
+        std::printf ("    floor:   median %8.1f  p99 %8.1f\n", floor.median, floor.p99);
+        std::printf ("    program: median %8.1f  p99 %8.1f\n", program.median, program.p99);
+        std::printf ("    ratio:   median %8.2f  p99 %8.2f   (goal: median within 1.2)\n",
+                     program.median / floor.median, program.p99 / floor.p99);
+    }
+    folder.deleteRecursively();
+    pinProcess (cpus);
 
     measureSilentWait();
     measurePeakMemory();

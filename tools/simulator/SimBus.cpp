@@ -240,8 +240,8 @@ void SimBus::deliver (int number, const std::vector<unsigned char>& report, std:
                       int copies)
 {
     auto* d = find (number);
-    if (d == nullptr)
-        return; // unplugged before it could answer
+    if (d == nullptr || report.empty())
+        return; // unplugged before it could answer, or nothing to send
 
     for (int i = 0; i < copies; ++i)
     {
@@ -360,6 +360,9 @@ int SimBus::write (int number, const unsigned char* data, int length)
     if (!response.answer.empty())
     {
         const auto& in = response.answer;
+        // The answer before, once more, right ahead of this one.
+        auto lead = settings.repeatWithNext ? d->lastAnswer : std::vector<unsigned char>{};
+        d->lastAnswer = in;
         if (response.repeatAfterMs >= 0)
             schedule (response.delayMs + response.repeatAfterMs,
                       [this, number, in] (std::vector<Post>& posts) { deliver (number, in, posts, 1); });
@@ -370,6 +373,7 @@ int SimBus::write (int number, const unsigned char* data, int length)
             // can. The write still returns before the answer is handled,
             // which happens on the message thread.
             std::vector<Post> posts;
+            deliver (number, lead, posts, 1);
             deliver (number, in, posts, response.copies);
             l.unlock();
             for (const auto& p : posts)
@@ -381,8 +385,12 @@ int SimBus::write (int number, const unsigned char* data, int length)
             return 1;
         }
 
-        schedule (response.delayMs, [this, number, in, copies = response.copies] (std::vector<Post>& posts)
-                  { deliver (number, in, posts, copies); });
+        schedule (response.delayMs,
+                  [this, number, in, lead, copies = response.copies] (std::vector<Post>& posts)
+                  {
+                      deliver (number, lead, posts, 1);
+                      deliver (number, in, posts, copies);
+                  });
     }
 
     if (response.restart)

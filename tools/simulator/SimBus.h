@@ -75,6 +75,7 @@ private:
         int firmware = 0;
         std::unique_ptr<SimController> controller; // null for other HID devices
         hidbridge::InputQueue input;
+        std::vector<unsigned char> lastAnswer; // for repeatWithNext
     };
 
     using Post = hidbridge::Post;

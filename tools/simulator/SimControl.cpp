@@ -54,6 +54,11 @@ void SimControl::setRepeatAnswers (bool repeat)
     SimBus::get().change ([=] (SimSettings& s) { s.repeatAnswers = repeat; });
 }
 
+void SimControl::setRepeatWithNext (bool repeat)
+{
+    SimBus::get().change ([=] (SimSettings& s) { s.repeatWithNext = repeat; });
+}
+
 void SimControl::setSilentAt (int report)
 {
     SimBus::get().change ([=] (SimSettings& s) { s.silentAt = report; });

@@ -46,6 +46,9 @@ struct SimControl
     static void setLeaveAfterDoneMs (int milliseconds);
     // Every answer sent twice, one right after the other.
     static void setRepeatAnswers (bool repeat);
+    // Every answer sent again right ahead of the next answer, the two read
+    // in one batch: a late copy with the awaited answer behind it.
+    static void setRepeatWithNext (bool repeat);
 
     // Faults by output report number, counting from 1 (0 turns one off).
     static void setSilentAt (int report);

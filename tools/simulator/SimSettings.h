@@ -16,8 +16,9 @@ struct SimSettings
     int delayMs = 0;
     int busyPolls = 3;
     int restartMs = 500;
-    int leaveAfterDoneMs = 200; // from the 0xFC that ends an update to leaving the bus
-    bool repeatAnswers = false; // every answer is sent twice
+    int leaveAfterDoneMs = 200;  // from the 0xFC that ends an update to leaving the bus
+    bool repeatAnswers = false;  // every answer is sent twice
+    bool repeatWithNext = false; // every answer sent again right ahead of the next, in one batch
     int unplugAfter = 0;
     int silentAt = 0;
     int codeAtReport = 0;

@@ -90,6 +90,23 @@ TEST_F (UpdateRun, CompletesWithAControllerThatSendsEveryAnswerTwice)
     EXPECT_EQ (SimControl::outputReportCount(), reportCount (recipe, 3));
 }
 
+TEST_F (UpdateRun, CompletesWhenACopyOfEachAnswerComesRightAheadOfTheNext)
+{
+    // The copy and the awaited answer behind it are read in one turn: the
+    // copy is passed over (a section's last data answer is no answer to the
+    // next SectionStart) and the answer behind it is still taken.
+    const auto recipe = defaultFile();
+    writeFile (recipe);
+    SimControl::setRepeatWithNext (true);
+    create();
+    startAndFinish();
+    EXPECT_EQ (controller->getState(), UpdateState::Complete);
+    expectControllerGotTheFile (recipe);
+    // One poll more: the copy of the last busy answer, ahead of "done", is
+    // as good an answer to its UpdateFinish as any.
+    EXPECT_EQ (SimControl::outputReportCount(), reportCount (recipe, 4));
+}
+
 TEST_F (UpdateRun, TraceShowsTheReportsInOrder)
 {
     auto recipe = defaultFile();
