@@ -30,7 +30,17 @@ restore_faces()
         set_replacement "$pair"
     done
 }
-trap restore_faces EXIT
+# start_wine_program sets an EXIT trap of its own: every EXIT trap puts the
+# faces back as well, also when the program fails to start.
+trap()
+{
+    if [ "$#" = 2 ] && [ "$2" = EXIT ]; then
+        builtin trap "$1; restore_faces" EXIT
+    else
+        builtin trap "$@"
+    fi
+}
+trap : EXIT
 
 step "hiding the named faces, showing the system's"
 for pair in "${named_faces[@]}"; do
@@ -59,9 +69,9 @@ ink_in()
         awk -F'[,:()]' 'NR > 1 && $4 + 0 < 100 { n++; rows[$2] = 1 } END { print length(rows), n + 0 }'
 }
 
-# The Japanese language screen: heading, body and both button labels.
+# The Japanese language screen: heading, body and both button labels (and
+# the demo's title in Japanese, which the window is found by).
 start_wine_program "アップデートプログラム（デモ版）" LANG=ja_JP.UTF-8
-trap 'kill $STARTED 2> /dev/null; rm -f "$TRACE"; restore_faces' EXIT
 wait_until 10 language_screen || fail "no language screen in Japanese"
 for box in "heading 15 15 200 22 20" "body 35 42 250 22 20" "left-button 186 118 80 18 10" \
     "right-button 296 118 80 18 10"; do
@@ -75,7 +85,6 @@ quit_wine_with $LEFT_BUTTON # 閉じる
 # the box (at 20, 96), the CJK names (rows 8 to 11) with ink as high as the
 # Latin names without descenders (Deutsch, Italiano, Nederlands) or higher.
 start_wine_program "Updater Program$DEMO_SUFFIX"
-trap 'kill $STARTED 2> /dev/null; rm -f "$TRACE"; restore_faces' EXIT
 wait_until 10 language_screen || fail "no language screen"
 click_at "$WIN" $LANGUAGE_BOX
 xdotool mousemove 0 0
