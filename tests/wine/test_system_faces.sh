@@ -4,7 +4,8 @@
 # outside those languages are, but with the system's own faces for those
 # scripts: every language is still drawn, in the system's face, as large as
 # the Latin texts. The look's tests run in that prefix, then a Japanese
-# screen's labels and the language list's CJK names show ink.
+# screen's labels and the language list's CJK names show ink, as high as
+# Latin letters or higher.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
@@ -79,6 +80,7 @@ for box in "heading 15 15 200 22 20" "body 35 42 250 22 20" "left-button 186 118
     read -r _ n < <(ink_in "$x" "$y" "$w" "$h")
     [ "${n:-0}" -gt "$least" ] || fail "Japanese $what blank ($n dark pixels)"
 done
+read -r japanese_heading _ < <(ink_in 15 15 200 22)
 quit_wine_with $LEFT_BUTTON # 閉じる
 
 # The open language list in English: each name in its row of 20 pixels below
@@ -86,6 +88,12 @@ quit_wine_with $LEFT_BUTTON # 閉じる
 # Latin names without descenders (Deutsch, Italiano, Nederlands) or higher.
 start_wine_program "Updater Program$DEMO_SUFFIX"
 wait_until 10 language_screen || fail "no language screen"
+# The Japanese heading is as high as a Latin capital or higher: the English
+# heading's first letters, "La", are a capital's height.
+read -r capital _ < <(ink_in 15 15 14 22)
+[ "${capital:-0}" -gt 6 ] || fail "the English heading is not drawn ($capital rows of ink)"
+[ "${japanese_heading:-0}" -ge "$capital" ] ||
+    fail "the Japanese heading is smaller than a Latin capital ($japanese_heading rows, $capital)"
 click_at "$WIN" $LANGUAGE_BOX
 xdotool mousemove 0 0
 list_open()
