@@ -7,8 +7,7 @@
 MainWindow::MainWindow (bool demo) : juce::ResizableWindow ("KLVUpdateProgram", true)
 {
     MainComponent::Settings settings;
-    if (demo)
-        settings.titleSuffix = " (Demo)";
+    settings.demo = demo;
     mainComponent = new MainComponent (settings);
 
     // The window owns its content and takes its size plus the frame.

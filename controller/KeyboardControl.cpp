@@ -107,9 +107,10 @@ bool KeyboardControl::keyPressed (const juce::KeyPress& key, juce::Component*)
         auto* button = focusedButton != nullptr ? focusedButton : defaultButton();
         if (button == nullptr)
             return false;
-        // The button's own click: it acts as on a mouse release.
-        if (focused != nullptr)
-            useKeyboard();
+        // The button's own click: it acts as on a mouse release. A key
+        // pressed it, so the screen it leads to gives its default button
+        // the focus (screenChanged), and Space goes on from there.
+        useKeyboard();
         button->triggerClick();
         return true;
     }

@@ -24,7 +24,9 @@ public:
     bool keyPressed (const juce::KeyPress&, juce::Component*) override;
 
     // Around a screen change: a control that had the keyboard focus and is
-    // then hidden hands it to the new screen's default control.
+    // then hidden hands it to the new screen's default control, and once a
+    // key was used (Enter with nothing focused too) that control takes the
+    // focus when nothing has it, so Space presses the new screen's default.
     void screenChanging();
     void screenChanged();
 

@@ -14,6 +14,7 @@
 #include "platform/Fonts.h"
 #include "platform/ThreadStart.h"
 #include "resources/AccessHints.h"
+#include "resources/DemoTitle.h"
 #include "resources/ImageLoader.h"
 #include "resources/RefusedStartHint.h"
 #include "resources/TxtLoader.h"
@@ -211,7 +212,8 @@ void MainComponent::buildScreen()
     juce::Font::setFallbackFontName (typeface);
 
     if (auto* window = getParentComponent())
-        window->setName (txt->getText (TextEntry::windowTitle) + settings.titleSuffix);
+        window->setName (txt->getText (TextEntry::windowTitle) +
+                         (settings.demo ? demoTitleSuffix (txt->getCurrentLanguage()) : juce::String()));
 
     textLayout.clear();
     addTextBlocks();

@@ -43,7 +43,7 @@ public:
         juce::File updateFolder = platform::executableFolder(); // not argv[0], not the working directory
         TransferProtocol::TimeLimits timeLimits{};
         bool quitApplication = true; // false in tests: quitProgram only stops the worker
-        juce::String titleSuffix;    // after the window title: the demo says that it is one
+        bool demo = false;           // the demo says so after the window title, in the screen's language
         // Why an attached controller cannot be used, asked while the
         // not-connected screen shows.
         std::function<ControllerAccess()> controllerAccess = blockedControllerAccess;

@@ -8,7 +8,10 @@ namespace platform
 // language table ("Arial", "SimHei", "BatangChe", "MS UI Gothic").
 //
 // On Windows these are the system's own fonts and the name is returned as
-// it is. Elsewhere none of them exists, and JUCE takes glyphs from the
+// it is where Windows has it; the CJK ones are optional there, and in their
+// absence a CJK name maps to the system's own face for its script (by
+// languageIndex for the two Chinese), or to any installed face that draws
+// it. Elsewhere none of them exists, and JUCE takes glyphs from the
 // fallback font only for a face it cannot find at all, so each name maps to
 // an installed family of the same kind that has the language's glyphs
 // (Simplified or Traditional Chinese by languageIndex, which may be -1 when

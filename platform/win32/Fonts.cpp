@@ -1,10 +1,156 @@
 #include "platform/Fonts.h"
 
+#include <map>
+
+#include <windows.h>
+
 namespace platform
 {
-// Windows has the language table's fonts themselves.
-juce::String typefaceFor (const juce::String& fontName, int)
+namespace
 {
+    constexpr int anyLanguage = -1;
+    constexpr int traditionalChineseIndex = 9;
+
+    // The language table's Chinese, Korean and Japanese faces are optional
+    // features of Windows, missing from most installations outside those
+    // languages, where DirectWrite would draw their texts in an unrelated
+    // face without their glyphs. Each comes with faces of the same script
+    // that Windows itself has, its current UI face first, and characters of
+    // the languages that use it, which a face found elsewhere must draw.
+    // Both Chinese languages name SimHei: languageIndex tells them apart.
+    struct FontRole
+    {
+        const char* fontName;
+        int languageIndex;
+        const char* systemFaces[4];
+        const char* sample; // UTF-8
+    };
+
+    const FontRole roles[] = {
+        {"SimHei",
+         traditionalChineseIndex,
+         {"Microsoft JhengHei UI", "Microsoft JhengHei", "PMingLiU", "MingLiU"},
+         "\xe7\xb9\x81\xe9\xab\x94\xe4\xb8\xad\xe6\x96\x87"},
+        {"SimHei",
+         anyLanguage,
+         {"Microsoft YaHei UI", "Microsoft YaHei", "SimSun", "NSimSun"},
+         "\xe7\xae\x80\xe4\xbd\x93\xe4\xb8\xad\xe6\x96\x87"},
+        {"BatangChe",
+         anyLanguage,
+         {"Batang", "Malgun Gothic", "Gulim", "Dotum"},
+         "\xed\x95\x9c\xea\xb5\xad\xec\x96\xb4"},
+        {"MS UI Gothic",
+         anyLanguage,
+         {"Yu Gothic UI", "Meiryo UI", "Meiryo", "MS Gothic"},
+         "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\x82\xe3\x82\xa2"},
+    };
+
+    // Every installed family, for a face to draw a script when none named
+    // is there. Asked once: the installed faces do not change while the
+    // program runs.
+    const juce::StringArray& installedFamilies()
+    {
+        static const juce::StringArray families = juce::Font::findAllTypefaceNames();
+        return families;
+    }
+
+    int CALLBACK noteFace (const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found)
+    {
+        *reinterpret_cast<bool*> (found) = true;
+        return 0; // one is enough
+    }
+
+    // Asked of the system by name, which matches a face's localised names
+    // as well (a Japanese Windows lists MS Gothic under its Japanese name).
+    bool isInstalled (const juce::String& family)
+    {
+        LOGFONTW font{};
+        font.lfCharSet = DEFAULT_CHARSET;
+        family.copyToUTF16 (reinterpret_cast<juce::CharPointer_UTF16::CharType*> (font.lfFaceName),
+                            sizeof (font.lfFaceName));
+        bool found = false;
+        auto* dc = CreateCompatibleDC (nullptr);
+        EnumFontFamiliesExW (dc, &font, noteFace, reinterpret_cast<LPARAM> (&found), 0);
+        DeleteDC (dc);
+        return found;
+    }
+
+    // True when the family draws every character of text with a real glyph:
+    // a missing one shows as the face's missing-glyph shape, the same as for
+    // a code point no font maps.
+    bool familyDraws (const juce::String& family, const juce::String& text)
+    {
+        auto typeface = juce::Font (family, 12.0f, juce::Font::plain).getTypefacePtr();
+
+        if (typeface == nullptr)
+            return false;
+
+        auto outline = [&typeface] (juce::juce_wchar c)
+        {
+            juce::Array<int> glyphs;
+            juce::Array<float> offsets;
+            typeface->getGlyphPositions (juce::String::charToString (c), glyphs, offsets);
+            juce::Path shape;
+
+            if (!glyphs.isEmpty())
+                typeface->getOutlineForGlyph (glyphs.getFirst(), shape);
+
+            return shape;
+        };
+
+        const auto missing = outline (0xffff);
+
+        for (auto p = text.getCharPointer(); !p.isEmpty();)
+        {
+            const auto shape = outline (p.getAndAdvance());
+
+            if (shape.isEmpty() || shape == missing)
+                return false;
+        }
+
+        return true;
+    }
+
+    // The named face when Windows has it, otherwise the first of the
+    // system's faces for its script, otherwise any installed face that draws
+    // the script, so that the texts are drawn at all.
+    juce::String faceFor (const FontRole& role)
+    {
+        const auto sample = juce::String::fromUTF8 (role.sample);
+
+        if (isInstalled (role.fontName) && familyDraws (role.fontName, sample))
+            return role.fontName;
+
+        for (const auto* face : role.systemFaces)
+            if (isInstalled (face) && familyDraws (face, sample))
+                return face;
+
+        for (const auto& family : installedFamilies())
+            if (familyDraws (family, sample))
+                return family;
+
+        return role.fontName;
+    }
+} // namespace
+
+juce::String typefaceFor (const juce::String& fontName, int languageIndex)
+{
+    for (const auto& role : roles)
+    {
+        if (fontName != role.fontName ||
+            (role.languageIndex != anyLanguage && role.languageIndex != languageIndex))
+            continue;
+
+        static std::map<const FontRole*, juce::String> faces;
+        auto found = faces.find (&role);
+
+        if (found == faces.end())
+            found = faces.emplace (&role, faceFor (role)).first;
+
+        return found->second;
+    }
+
+    // The Latin face, Arial, is part of every Windows.
     return fontName;
 }
 

@@ -2,7 +2,8 @@
 # The demo and the program for real controllers are two applications: with
 # the demo open, the real program starts a window of its own (and the other
 # way round), each with its own window class and the program's icon for the
-# window manager; a second start of the demo still goes to the demo.
+# window manager; a second start of the demo still goes to the demo. Its
+# title says that it is the demo, in the language on screen.
 set -u
 source "$(dirname "$0")/lib.sh"
 
@@ -55,4 +56,15 @@ wait_until 3 demo_active || fail "the demo was not raised by the second demo"
 # Each ends by its own button.
 WIN=$DEMO_WIN PID=$DEMO_PID quit_with $LEFT_BUTTON # Cancel
 WIN=$REAL_WIN PID=$REAL_PID quit_with $LEFT_BUTTON
+
+# In another language the demo says so in that language, as the rest of its
+# title does (Chinese and Japanese in full-width brackets, without a space).
+for case in "fr_FR.UTF-8|Programme de mise à jour (démo)" "ru_RU.UTF-8|Программа обновления (демоверсия)" \
+    "zh_CN.UTF-8|更新程序（演示版）" "ja_JP.UTF-8|アップデートプログラム（デモ版）"; do
+    step "the demo in ${case%%|*}"
+    cd "$KLV_BUILD_DIR/demo" || fail "no demo folder"
+    TRACE=$(mktemp)
+    launch_program "${case#*|}" "" "$TRACE" LANG="${case%%|*}"
+    quit_with $LEFT_BUTTON
+done
 echo PASS

@@ -39,7 +39,7 @@ start_japanese()
     env LANG=ja_JP.UTF-8 LC_ALL= LC_MESSAGES= "$@" ./KLVUpdateProgram &
     PID=$!
     STARTED+=" $PID"
-    WIN=$(wait_for_window "$(printf '\xe3\x82\xa2\xe3\x83\x83\xe3\x83\x97\xe3\x83\x87\xe3\x83\xbc\xe3\x83\x88\xe3\x83\x97\xe3\x83\xad\xe3\x82\xb0\xe3\x83\xa9\xe3\x83\xa0')$DEMO_SUFFIX" "$KLV_WINDOW_LIMIT" "$PID") ||
+    WIN=$(wait_for_window "アップデートプログラム（デモ版）" "$KLV_WINDOW_LIMIT" "$PID") ||
         fail "no window titled in Japanese"
     sleep 0.5
 }
@@ -91,7 +91,7 @@ first_screen_and_list()
     env LANG="$locale" LC_ALL= LC_MESSAGES= XDG_CACHE_HOME="$work/cache4" "$@" ./KLVUpdateProgram &
     PID=$!
     STARTED+=" $PID"
-    WIN=$(wait_for_window "$title$DEMO_SUFFIX" "$KLV_WINDOW_LIMIT" "$PID") || fail "$locale: no window '$title'"
+    WIN=$(wait_for_window "$title" "$KLV_WINDOW_LIMIT" "$PID") || fail "$locale: no window '$title'"
     SCREEN=$(window_image "$WIN" 400x150+3+3 ppm:- | md5sum)
     read -r wx wy _ _ < <(window_geometry "$WIN")
     click_at "$WIN" $LANGUAGE_BOX
@@ -102,7 +102,9 @@ first_screen_and_list()
     quit_with $LEFT_BUTTON
 }
 
-for case in "en_US.UTF-8|Updater Program" "ru_RU.UTF-8|Программа обновления" "zh_TW.UTF-8|更新程式"; do
+# The demo's titles, which say that it is the demo in their language.
+for case in "en_US.UTF-8|Updater Program (Demo)" "ru_RU.UTF-8|Программа обновления (демоверсия)" \
+    "zh_TW.UTF-8|更新程式（示範版）"; do
     locale=${case%%|*}
     title=${case#*|}
     first_screen_and_list "$locale" "$title"

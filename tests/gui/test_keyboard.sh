@@ -3,7 +3,8 @@
 # list from the start (the box is the first control), Tab reaches the
 # language box and the buttons in reading order, Enter is OK on the language
 # screen unless Cancel has the focus, Space and Enter press the focused
-# button, and the focused control shows a mark that a mouse user never sees.
+# button, a screen that a key led to gives its default button the focus, and
+# the focused control shows a mark that a mouse user never sees.
 # Escape, and Enter on Cancel, end the program from the language screen.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -139,6 +140,32 @@ wait_until 3 mark_on $RIGHT_X || fail "no focus on the Complete screen's button"
 last_key Return
 wait_for_exit "$PID" 2 || fail "Enter on the Complete screen did not end the program"
 [ "$EXIT_CODE" = 0 ] || fail "program exited with $EXIT_CODE"
+
+# Enter on the language screen before any other key is OK as well, and the
+# Ready screen's default button, Start, then has the focus: Space presses it.
+start_demo KLV_SIM_DELAY_MS=1
+wait_until 5 window_active || fail "the window never became active"
+key Return
+wait_until 3 box_gone || fail "Enter with nothing focused was not OK"
+wait_until 3 mark_on $RIGHT_X || fail "no focus on Start after Enter on the language screen"
+mark_on $LEFT_X && fail "Close shows a focus mark beside Start"
+key space
+wait_until 5 trace_has "^OUT f0" || fail "Space after Enter on the language screen did not start the update"
+wait_until 60 trace_has "^IN fc" || fail "the update after Enter and Space never finished"
+wait_until 3 mark_on $RIGHT_X || fail "no focus on the Complete screen's button after Enter and Space"
+last_key Return
+wait_for_exit "$PID" 2 || fail "Enter on the Complete screen did not end the program"
+[ "$EXIT_CODE" = 0 ] || fail "program exited with $EXIT_CODE"
+
+# A click on OK is no key: the Ready screen shows no focus mark.
+start_demo
+wait_until 5 window_active || fail "the window never became active"
+click_at "$WIN" $RIGHT_BUTTON
+wait_until 3 box_gone || fail "the click on OK did not lead on"
+sleep 0.5
+mark_on $RIGHT_X && fail "Start shows a focus mark after a click"
+mark_on $LEFT_X && fail "Close shows a focus mark after a click"
+quit_with $LEFT_BUTTON
 
 # Escape on the language screen is Cancel.
 start_demo

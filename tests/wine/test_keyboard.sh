@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows program under Wine without a mouse: Tab reaches the language
-# box (its focus frame shows), Enter on the language screen is OK, Tab moves
-# to Start, Space starts the update, and Enter on the Complete screen ends
-# the program with 0.
+# box (its focus frame shows), Enter on the language screen is OK, whether
+# the box has the focus or nothing has, and hands the focus to Start, Space
+# starts the update, and Enter on the Complete screen ends the program with 0.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
@@ -48,6 +48,22 @@ sleep 0.5
 python3 "$here/../gui/check_trace.py" KLV-R4_UP.upd "$TRACE" 100 || fail "trace differs"
 
 wait_until 5 right_button_focused || fail "no focus on the Complete screen's button"
+key Return
+step "waiting for the program to end"
+wait_for_exit "$PID" 5 || fail "Enter on the Complete screen did not end the program"
+[ "$EXIT_CODE" = 0 ] || fail "program exited with $EXIT_CODE"
+
+# Enter before any other key is OK too, and the Ready screen's default
+# button, Start, then has the focus: Space presses it.
+start_wine_program "Updater Program$DEMO_SUFFIX" KLV_SIM_DELAY_MS=1
+wait_until 10 language_screen || fail "no language screen"
+key Return
+wait_until 10 not_language_screen || fail "Enter with nothing focused was not OK"
+wait_until 5 right_button_focused || fail "no focus on Start after Enter on the language screen"
+key space
+wait_until 10 trace_has "^OUT f0" || fail "Space after Enter on the language screen did not start the update"
+wait_until 60 trace_has "^IN fc" || fail "the update after Enter and Space never finished"
+wait_until 5 right_button_focused || fail "no focus on the Complete screen's button after Enter and Space"
 key Return
 step "waiting for the program to end"
 wait_for_exit "$PID" 5 || fail "Enter on the Complete screen did not end the program"

@@ -57,6 +57,7 @@ protected:
     std::unique_ptr<MainComponent> controller;
     // What the bridge would say of an attached controller it cannot open.
     ControllerAccess controllerAccess = ControllerAccess::unknown;
+    bool demo = false; // the demo program's controller
 
     void SetUp() override
     {
@@ -85,6 +86,7 @@ protected:
         settings.timeLimits = limits;
         settings.quitApplication = false;
         settings.controllerAccess = [this] { return controllerAccess; };
+        settings.demo = demo;
 
         window = std::make_unique<juce::Component> ("KLVUpdateProgram");
         controller = std::make_unique<MainComponent> (settings);

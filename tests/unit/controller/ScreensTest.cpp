@@ -56,6 +56,57 @@ TEST_F (Screens, PlacesAt406By156)
     EXPECT_TRUE (controller->getProgressBar().isVisible());
 }
 
+// The demo's window title says that it is the demo in the language on
+// screen, and keeps saying so on the screens after the language screen; the
+// program for real controllers has the table's title alone.
+TEST_F (Screens, TheDemoSaysSoInItsTitleInEachLanguage)
+{
+    const char* const demoTitles[TxtLoader::numLanguages] = {
+        "Updater Program (Demo)",
+        "Programme de mise \xc3\xa0 jour (d\xc3\xa9mo)",
+        "Update-Programm (Demo)",
+        "Programa de actualizaci\xc3\xb3n (demo)",
+        "Programma di aggiornamento (demo)",
+        "Updateprogramma (demo)",
+        "\xd0\x9f\xd1\x80\xd0\xbe\xd0\xb3\xd1\x80\xd0\xb0\xd0\xbc\xd0\xbc\xd0\xb0 "
+        "\xd0\xbe\xd0\xb1\xd0\xbd\xd0\xbe\xd0\xb2\xd0\xbb\xd0\xb5\xd0\xbd\xd0\xb8\xd1\x8f "
+        "(\xd0\xb4\xd0\xb5\xd0\xbc\xd0\xbe\xd0\xb2\xd0\xb5\xd1\x80\xd1\x81\xd0\xb8\xd1\x8f)",
+        "Programa de atualiza\xc3\xa7\xc3\xa3o (demo)",
+        "\xe6\x9b\xb4\xe6\x96\xb0\xe7\xa8\x8b\xe5\xba\x8f\xef\xbc\x88\xe6\xbc\x94\xe7\xa4\xba\xe7\x89\x88\xef"
+        "\xbc\x89",
+        "\xe6\x9b\xb4\xe6\x96\xb0\xe7\xa8\x8b\xe5\xbc\x8f\xef\xbc\x88\xe7\xa4\xba\xe7\xaf\x84\xe7\x89\x88\xef"
+        "\xbc\x89",
+        "Updater Program (\xeb\x8d\xb0\xeb\xaa\xa8)",
+        "\xe3\x82\xa2\xe3\x83\x83\xe3\x83\x97\xe3\x83\x87\xe3\x83\xbc\xe3\x83\x88\xe3\x83\x97\xe3\x83\xad"
+        "\xe3\x82\xb0\xe3\x83\xa9\xe3\x83\xa0\xef\xbc\x88\xe3\x83\x87\xe3\x83\xa2\xe7\x89\x88\xef\xbc\x89",
+    };
+
+    for (const bool isDemo : {false, true})
+    {
+        destroy();
+        demo = isDemo;
+        create();
+
+        for (int language = 0; language < TxtLoader::numLanguages; ++language)
+        {
+            if (!TxtLoader::getInstance()->isLanguageAvailable (language))
+                continue;
+            SCOPED_TRACE ((TxtLoader::getInstance()->getLanguageName (language) + (isDemo ? " demo" : ""))
+                              .toStdString());
+            chooseLanguage (language);
+            const auto expected = isDemo ? juce::String::fromUTF8 (demoTitles[language])
+                                         : TxtLoader::getInstance()->getText (TextEntry::windowTitle);
+            EXPECT_EQ (window->getName(), expected);
+        }
+
+        // Back in English, then on the Ready screen.
+        chooseLanguage (0);
+        clickOk();
+        ASSERT_EQ (controller->getState(), UpdateState::Ready);
+        EXPECT_EQ (window->getName(), isDemo ? "Updater Program (Demo)" : "Updater Program");
+    }
+}
+
 TEST_F (Screens, EnglishTextsAndButtons)
 {
     // Language screen.

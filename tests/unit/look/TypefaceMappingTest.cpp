@@ -71,7 +71,44 @@ TEST (TypefaceMapping, MapsByRoleAndPassesOtherNamesThrough)
 {
 #if JUCE_WINDOWS
     EXPECT_EQ (platform::typefaceFor ("Arial", 0), "Arial");
-    EXPECT_EQ (platform::typefaceFor ("MS UI Gothic", 11), "MS UI Gothic");
+
+    // The CJK faces are optional on Windows: each name is the face itself
+    // where Windows has it, otherwise the system's own face for its script
+    // (scripts/test-windows.sh runs these tests with the named faces there,
+    // tests/wine/test_system_faces.sh with them hidden).
+    struct Case
+    {
+        const char* fontName;
+        int languageIndex;
+        juce::StringArray systemFaces;
+    };
+    const Case cases[] = {
+        {"SimHei", 8, {"Microsoft YaHei UI", "Microsoft YaHei", "SimSun", "NSimSun"}},
+        {"SimHei", 9, {"Microsoft JhengHei UI", "Microsoft JhengHei", "PMingLiU", "MingLiU"}},
+        {"BatangChe", 10, {"Batang", "Malgun Gothic", "Gulim", "Dotum"}},
+        {"MS UI Gothic", 11, {"Yu Gothic UI", "Meiryo UI", "Meiryo", "MS Gothic"}},
+    };
+    const auto installed = juce::Font::findAllTypefaceNames();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.fontName);
+        const auto face = platform::typefaceFor (c.fontName, c.languageIndex);
+
+        if (installed.contains (c.fontName, true))
+        {
+            EXPECT_EQ (face, c.fontName);
+            continue;
+        }
+
+        // The first of the system's faces that is there.
+        juce::String expected;
+        for (const auto& systemFace : c.systemFaces)
+            if (expected.isEmpty() && installed.contains (systemFace, true))
+                expected = systemFace;
+        ASSERT_TRUE (expected.isNotEmpty()) << "none of the system's faces for the script is there";
+        EXPECT_EQ (face, expected);
+    }
 #else
     EXPECT_EQ (platform::typefaceFor ("Arial", 0), "Liberation Sans");
     EXPECT_EQ (platform::typefaceFor ("Arial", 6), "Liberation Sans");
