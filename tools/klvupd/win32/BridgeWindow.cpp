@@ -18,7 +18,7 @@ struct BridgeWindow::Pump
 
     // The window belongs to the thread that makes it: that thread alone
     // takes its messages, until WM_QUIT.
-    void run (BridgeEvents& events, std::promise<HWND>& made)
+    void run (BridgeEvents& events, std::promise<HWND> made)
     {
         WNDCLASSW c{};
         c.lpfnWndProc = DefWindowProcW;
@@ -45,13 +45,15 @@ struct BridgeWindow::Pump
 
 BridgeWindow::BridgeWindow (BridgeEvents& e) : pump (std::make_unique<Pump>()), events (e)
 {
+    // The promise is the thread's: it may still be busy with it after this
+    // constructor has its window.
     std::promise<HWND> made;
     auto window = made.get_future();
     if (!platform::startThread (pump->thread,
-                                [this, &made]
+                                [this, made = std::move (made)]() mutable
                                 {
                                     pump->threadId = GetCurrentThreadId();
-                                    pump->run (events, made);
+                                    pump->run (events, std::move (made));
                                 }))
         return;
     pump->window = window.get();
