@@ -2,8 +2,9 @@
 # klvupd.exe as a user runs it from a command prompt: build and inspect with
 # file names outside any ANSI code page ("Prüfung.upd", "固件.upd") in a
 # folder of such a name, given with backslashes, the output in UTF-8 and the
-# paths as typed (one backslash each); a missing file named in the error;
-# then devices and flash of the demo's klvupd.exe against the simulated
+# paths as typed (one backslash each), in a pipe as in a console; a missing
+# file named in the error; Ctrl-C in the console, while flash waits for a
+# controller and twice while it writes one; then devices and flash of the demo's klvupd.exe against the simulated
 # bridge beside it, and of the klvupd.exe for real controllers against the
 # emulated HID bus (its copy of the real bridge, hidbridge_emu.dll, in
 # hidbridge.dll's place): every report the controller took is the update
@@ -12,6 +13,7 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 check_trace="$here/../gui/check_trace.py"
+console="$here/console.py"
 # Wine reads this script's arguments in the locale's character set: UTF-8,
 # as a Windows command line carries any name.
 export LANG=C.UTF-8 LC_ALL=
@@ -68,6 +70,40 @@ status=$?
 [ "$status" = 2 ] || fail "inspect of a missing file ended with $status"
 expected="klvupd inspect: $(windows_path "$work/$folder/fehlt-ä.upd") does not exist"
 grep -qxF "$expected" "$work/err" || fail "inspect of a missing file said '$(cat "$work/err")', not '$expected'"
+
+step "the same in a console"
+# Wine's console shows each write between its cursor's off and on sequences.
+in_console()
+{
+    python3 "$console" "$@" | sed 's/\x1b\[?25[lh]//g' > "$work/console"
+    return "${PIPESTATUS[0]}"
+}
+in_console wine "$bin/klvupd.exe" inspect "$folder\\固件.upd" || fail "inspect in a console: $(cat "$work/console")"
+grep -qF "File:     $(windows_path "$work/$folder/固件.upd") (4540 bytes)" "$work/console" ||
+    fail "inspect in a console showed: $(cat "$work/console")"
+in_console wine "$bin/klvupd.exe" inspect "$folder\\fehlt-ä.upd"
+status=$?
+[ "$status" = 2 ] || fail "inspect of a missing file in a console ended with $status"
+grep -qF "klvupd inspect: $(windows_path "$work/$folder/fehlt-ä.upd") does not exist" "$work/console" ||
+    fail "inspect of a missing file in a console showed: $(cat "$work/console")"
+
+step "Ctrl-C in the console while flash waits for a controller: nothing sent, exit status 130"
+KLV_SIM_CONNECTED=0 in_console --interrupt-at "Waiting up to" wine "$demo/klvupd.exe" flash --yes --wait 60 \
+    "$folder\\Prüfung.upd"
+status=$?
+[ "$status" = 130 ] || fail "Ctrl-C while waiting: exit status $status: $(cat "$work/console")"
+grep -qF "klvupd flash: interrupted before anything was sent" "$work/console" ||
+    fail "Ctrl-C while waiting showed: $(cat "$work/console")"
+
+step "Ctrl-C twice in the console while flash writes: the first warns, the second stops"
+KLV_SIM_DELAY_MS=200 in_console --interrupt-at "%" --interrupt-at "Press Ctrl-C again" \
+    wine "$demo/klvupd.exe" flash --yes "$folder\\Prüfung.upd"
+status=$?
+[ "$status" = 130 ] || fail "Ctrl-C twice while writing: exit status $status: $(cat "$work/console")"
+for line in "Stopping now would leave controller 1 mid-update" "Controller 1 was left mid-update" \
+    "interrupted"; do
+    grep -qF "$line" "$work/console" || fail "Ctrl-C twice while writing showed no '$line': $(cat "$work/console")"
+done
 
 # flash_with EXE TRACE ARGS...: klvupd.exe flash --yes --json, the controller's
 # trace in TRACE; its JSON lines in $work/out, its error output in $work/err.

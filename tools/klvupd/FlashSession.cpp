@@ -409,5 +409,6 @@ void FlashSession::leaveUnasked (int signal)
                     stdout);
     std::fflush (stdout);
     std::fputs ("\nInterrupted: nothing was sent.\n", stderr);
+    std::fflush (stderr); // buffered where it is a Windows console
     std::_Exit (status);
 }

@@ -74,15 +74,19 @@ void prepareOutput()
     // on Linux.
     SetConsoleOutputCP (CP_UTF8);
     SetConsoleCP (CP_UTF8);
-    _setmode (_fileno (stdout), _O_BINARY);
-    _setmode (_fileno (stderr), _O_BINARY);
-    for (const auto id : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE})
+    for (auto* stream : {stdout, stderr})
     {
-        const auto handle = GetStdHandle (id);
+        _setmode (_fileno (stream), _O_BINARY);
+        const auto handle = handleOf (_fileno (stream));
         DWORD mode = 0;
-        if (isConsole (handle) && GetConsoleMode (handle, &mode))
-            SetConsoleMode (handle,
-                            mode | ENABLE_PROCESSED_OUTPUT | 0x0004 /* virtual terminal processing */);
+        if (!isConsole (handle) || !GetConsoleMode (handle, &mode))
+            continue;
+        SetConsoleMode (handle, mode | ENABLE_PROCESSED_OUTPUT | 0x0004 /* virtual terminal processing */);
+        // The C runtime may hand an unbuffered console one byte at a time,
+        // which splits every character outside ASCII: the text goes out in
+        // one piece at the end (klvupd's printed texts are short; flash
+        // writes its own through writeAll).
+        setvbuf (stream, nullptr, _IOFBF, 1 << 16);
     }
 }
 
