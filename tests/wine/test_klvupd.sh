@@ -4,11 +4,13 @@
 # folder of such a name, given with backslashes, the output in UTF-8 and the
 # paths as typed (one backslash each), in a pipe as in a console; a missing
 # file named in the error; Ctrl-C in the console, while flash waits for a
-# controller and twice while it writes one; then devices and flash of the demo's klvupd.exe against the simulated
-# bridge beside it, and of the klvupd.exe for real controllers against the
-# emulated HID bus (its copy of the real bridge, hidbridge_emu.dll, in
-# hidbridge.dll's place): every report the controller took is the update
-# file's, in order (tests/gui/check_trace.py).
+# controller and twice while it writes one; then devices and flash of the
+# demo's klvupd.exe against the simulated bridge beside it, and of the
+# klvupd.exe for real controllers against the emulated HID bus (its copy of
+# the real bridge, hidbridge_emu.dll, in hidbridge.dll's place), also with
+# --device and the path in other letter cases; no controller: exit status 3.
+# Every report a controller took is the update file's, in order
+# (tests/gui/check_trace.py).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
@@ -158,6 +160,15 @@ found = [e for e in map(json.loads, open(sys.argv[1], encoding="utf-8")) if e["e
 sys.exit(0 if len(found) == 1 and found[0]["path"].startswith(sys.argv[2]) else 1)
 EOF
 python3 "$check_trace" "$work/$folder/固件.upd" "$work/trace-emu" 100 || fail "the emulated controller's reports"
+
+step "flash --device with the controller's path in other letter cases, as Windows' paths are"
+path=$(python3 -c 'import json, sys
+print(next(e["path"] for e in map(json.loads, open(sys.argv[1], encoding="utf-8")) if e["event"] == "found"))' \
+    "$work/out") || fail "no path in: $(cat "$work/out")"
+flash_with "$real/klvupd.exe" "$work/trace-device" --device "${path^^}" "$folder\\固件.upd" ||
+    fail "flash --device ${path^^} ended with $?: $(cat "$work/err")"
+completed_at_102 || fail "flash --device ${path^^}: $(cat "$work/out")"
+python3 "$check_trace" "$work/$folder/固件.upd" "$work/trace-device" 100 || fail "the reports after --device"
 
 step "no controller on the emulated bus"
 emulator=(KLV_EMU_DIR="$(windows_path "$real/nodes")" KLV_SIM_CONNECTED=0)
