@@ -62,12 +62,14 @@ if (WIN32)
     endforeach()
     configure_file (${licences} ${licences} NEWLINE_STYLE WIN32)
 
-    set (realFiles $<TARGET_FILE:KLVUpdateProgram> $<TARGET_FILE:hidbridge_hidapi> ${KLV_BUNDLE_FILES}/real/README.txt
-         ${licences})
+    # klvupd.exe beside each bridge: the demo's loads only the simulated one.
+    set (realFiles $<TARGET_FILE:KLVUpdateProgram> $<TARGET_FILE:hidbridge_hidapi> $<TARGET_FILE:klvupd>
+         ${KLV_BUNDLE_FILES}/real/README.txt ${licences})
     if (KLV_UPDATE_FILE)
         list (APPEND realFiles ${KLV_UPDATE_FILE})
     endif()
-    set (demoFiles $<TARGET_FILE:KLVUpdateProgramDemo> $<TARGET_FILE:hidbridge_sim> ${KLV_SAMPLE_FILE}
+    set (demoFiles $<TARGET_FILE:KLVUpdateProgramDemo> $<TARGET_FILE:hidbridge_sim> $<TARGET_FILE:klvupd_demo>
+         ${KLV_SAMPLE_FILE}
          ${KLV_BUNDLE_FILES}/demo/README.txt ${licences})
     string (REPLACE ";" "|" realFiles "${realFiles}")
     string (REPLACE ";" "|" demoFiles "${demoFiles}")
@@ -95,7 +97,7 @@ if (WIN32)
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
         COMMENT "Bundles in ${KLV_PACKAGES_DIR}"
         VERBATIM)
-    add_dependencies (bundles KLVUpdateProgram KLVUpdateProgramDemo hidbridge_hidapi hidbridge_sim)
+    add_dependencies (bundles KLVUpdateProgram KLVUpdateProgramDemo hidbridge_hidapi hidbridge_sim klvupd klvupd_demo)
     return()
 endif()
 

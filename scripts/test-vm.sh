@@ -40,7 +40,7 @@ if wanted scenario_wine; then
     ./scripts/install-windows-deps.sh
     cmake -S . -B "$windows_build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
         -DKLV_MINGW_PREFIX="$(klv_mingw_prefix)" -DCMAKE_BUILD_TYPE=Release > /dev/null
-    cmake --build "$windows_build" -j"$(nproc)" --target klv_demo KLVUpdateProgram > /dev/null
+    cmake --build "$windows_build" -j"$(nproc)" --target klv_demo KLVUpdateProgram klvupd > /dev/null
 fi
 
 # shellcheck source=tests/vm/lib.sh
@@ -88,7 +88,7 @@ run_scenario()
 run_scenario scenario_klvupd 300 "$upd"
 run_scenario scenario_udev 120 "$upd"
 KLV_VM_XVFB=1 run_scenario scenario_window 300 "$upd"
-KLV_VM_XVFB=1 run_scenario scenario_wine 420 "$upd" "$vm_work/wine-prefix" "$root/$windows_build"
+KLV_VM_XVFB=1 run_scenario scenario_wine 600 "$upd" "$vm_work/wine-prefix" "$root/$windows_build"
 
 echo "Real-controller programs in the test machine: $passed passed, $failed failed"
 [ "$failed" = 0 ]

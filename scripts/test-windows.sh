@@ -39,7 +39,7 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DKLV_MINGW_PREFIX="$(klv_mingw_prefix)" -DCMAKE_BUILD_TYPE=Release > /dev/null
 test_targets=$(cmake --build "$build" --target help | grep -o 'klv_[a-z]*_tests' | sort -u)
 # shellcheck disable=SC2086 # one word per target
-cmake --build "$build" -j"$jobs" --target klv_demo KLVUpdateProgram $test_targets
+cmake --build "$build" -j"$jobs" --target klv_demo KLVUpdateProgram klvupd klvupd_demo $test_targets
 [ "$build_only" = 0 ] || exit 0
 
 # Wine: a prefix of this run's own, quiet, without the .NET and HTML engines

@@ -4,7 +4,9 @@
 # the test machine, against the kernel's KLV-R4, which Wine's HID bus driver
 # presents from its hidraw node: the Ready screen as the Windows demo shows
 # it under Wine for a controller at the same version, and a whole update to
-# the completion screen. Run through tests/gui/run_in_xvfb.sh; $1 is the
+# the completion screen; then klvupd.exe (build-windows/bin, with the same
+# hidbridge.dll) from a command line: the device list and a whole update of
+# another KLV-R4, every report it received checked against the update file. Run through tests/gui/run_in_xvfb.sh; $1 is the
 # update file, $2 the Wine prefix made on the host (tests/vm/lib.sh,
 # vm_wine_prefix), $3 the Windows build.
 set -u
@@ -107,5 +109,28 @@ part "Start: the whole update to the completion screen"
 update_to_completion
 grep -q '^hidbridge:' "$dir/wine.log" && fail "the bridge complained: $(grep '^hidbridge:' "$dir/wine.log")"
 quit_with $RIGHT_BUTTON
+stop_controller
+
+part "klvupd.exe flash: a whole update of a KLV-R4 at 1.02 from the command line"
+# A controller plugged in after Wine's services started stays unseen
+# (no udevd, see above): Wine starts again with this one attached.
+"${fixed_layout[@]}" timeout 30 wineserver -k
+"${fixed_layout[@]}" timeout 30 wineserver -w
+TRACE="$out/wine-klvupd.trace"
+start_controller 102 "$TRACE" --manufacturer ""
+"${fixed_layout[@]}" timeout 30 wineserver -p || fail "wineserver did not start again"
+"${fixed_layout[@]}" timeout 200 wine wineboot > "$out/wineboot-klvupd.log" 2>&1 ||
+    fail "wineboot did not end within 200 s: $(tail -n 5 "$out/wineboot-klvupd.log")"
+dir=$(mktemp -d)
+cp "$windows_build/bin/klvupd.exe" "$windows_build/bin/hidbridge.dll" "$dir/" && cp "$upd" "$dir/KLV-R4_UP.upd" ||
+    fail "cannot copy klvupd.exe"
+cd "$dir" || fail "no folder"
+expect_exit 120 wine-klvupd-devices 0 "${fixed_layout[@]}" wine ./klvupd.exe devices
+grep -Eq '^1 +13 +KLV-R4 +0x0102 +1\.02 +ready' "$out/wine-klvupd-devices.log" ||
+    fail "klvupd.exe devices has no ready KLV-R4 at 1.02: $(cat "$out/wine-klvupd-devices.log")"
+expect_exit 180 wine-klvupd-flash 0 "${fixed_layout[@]}" wine ./klvupd.exe flash --yes KLV-R4_UP.upd
+grep -q '^controller 1: completed' "$out/wine-klvupd-flash.log" ||
+    fail "klvupd.exe flash did not complete: $(cat "$out/wine-klvupd-flash.log")"
+check_trace "$upd" "$TRACE" 102
 stop_controller
 echo "Wine scenario passed"

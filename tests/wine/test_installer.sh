@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The Windows bundles as users get them (KLV_WINE_PACKAGES_DIR, made by the
 # bundles target without an update file): the .zip for real controllers holds
-# the program, hidbridge.dll and README.txt and nothing of the simulated
-# controller; both programs carry their version resource and icon. The
-# installer, run silently for the current user, installs its folder, a
+# the program, hidbridge.dll, klvupd.exe and README.txt and nothing of the
+# simulated controller; the demo's klvupd.exe, unpacked, sees the simulated
+# controller beside it; both programs carry their version resource and icon.
+# The installer, run silently for the current user, installs its folder, a
 # Start-menu entry and an uninstall entry; the installed program starts from
-# there and closes; the silent uninstaller removes all it installed and
-# leaves a file the user put into the folder.
+# there and closes, and the installed klvupd.exe runs; the silent uninstaller
+# removes all it installed and leaves a file the user put into the folder.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
@@ -29,10 +30,20 @@ folder_files()
 }
 real_zip=$(ls "$packages"/klv-r4-updater-[0-9]*-windows-x64.zip) || fail "no .zip for real controllers"
 demo_zip=$(ls "$packages"/klv-r4-updater-demo-*-windows-x64.zip) || fail "no demo .zip"
-[ "$(zip_files "$real_zip")" = "KLVUpdateProgram.exe LICENSES.txt README.txt hidbridge.dll" ] ||
+[ "$(zip_files "$real_zip")" = "KLVUpdateProgram.exe LICENSES.txt README.txt hidbridge.dll klvupd.exe" ] ||
     fail "real .zip holds: $(zip_files "$real_zip")"
-[ "$(zip_files "$demo_zip")" = "KLV-R4_UP.upd KLVUpdateProgram.exe LICENSES.txt README.txt hidbridge_sim.dll" ] ||
+[ "$(zip_files "$demo_zip")" = "KLV-R4_UP.upd KLVUpdateProgram.exe LICENSES.txt README.txt hidbridge_sim.dll klvupd.exe" ] ||
     fail "demo .zip holds: $(zip_files "$demo_zip")"
+
+# The demo's klvupd.exe, as unpacked, loads the simulated bridge beside it
+# and no other.
+demo=$(mktemp -d)
+(cd "$demo" && cmake -E tar xf "$demo_zip") || fail "cannot unpack the demo .zip"
+listed=$(cd "$demo"/*/ && timeout "$WINE_LIMIT" wine ./klvupd.exe devices | tr -d '\r') ||
+    fail "the demo's klvupd.exe devices failed"
+echo "$listed" | grep -q '^Device bridge: .*\\hidbridge_sim\.dll$' || fail "the demo's klvupd.exe: $listed"
+echo "$listed" | grep -qE '^1 +13 +KLV-R4 \(simulated\)' || fail "the demo's klvupd.exe sees no controller: $listed"
+rm -rf "$demo"
 
 # The notices of everything linked in statically, after the program's GPL.
 notices=$(mktemp -d)
@@ -62,12 +73,16 @@ location=$(timeout "$WINE_LIMIT" wine reg query "$key" /v InstallLocation | tr -
     sed -n 's/.*InstallLocation *REG_SZ *//p')
 [ -n "$location" ] || fail "no uninstall entry for the current user"
 folder=$(winepath -u "$location" 2> /dev/null)
-[ "$(folder_files "$folder")" = "KLVUpdateProgram.exe LICENSES.txt README.txt Uninstall.exe hidbridge.dll" ] ||
+[ "$(folder_files "$folder")" = "KLVUpdateProgram.exe LICENSES.txt README.txt Uninstall.exe hidbridge.dll klvupd.exe" ] ||
     fail "installed: $(ls "$folder")"
 case "$folder" in */users/*/AppData/Local/Programs/*) ;; *) fail "not installed for the user: $folder" ;; esac
 shortcut=$(find "$WINEPREFIX/drive_c/users" -name 'KLV-R4 Updater.lnk' -path '*/Start Menu/Programs/*')
 [ -n "$shortcut" ] || fail "no Start-menu entry"
 strings "$shortcut" | grep -q 'KLVUpdateProgram.exe' || fail "the Start-menu entry does not start the program"
+
+# The installed klvupd.exe runs from its folder.
+version=$(timeout "$WINE_LIMIT" wine "$location\\klvupd.exe" --version | tr -d '\r')
+echo "$version" | grep -qxE 'klvupd [0-9]+(\.[0-9]+)+' || fail "the installed klvupd.exe: '$version'"
 
 # The installed program starts from its folder and closes with Close.
 KLV_WINE_PROGRAM_DIR=$folder

@@ -2,8 +2,9 @@
 # The files of the Windows program for real controllers: hidbridge.dll
 # exports the library's ten calls and the device list, undecorated, and
 # nothing else (no C++ runtime); it and the program import system DLLs only
-# (no MinGW runtime beside them); the program imports hidbridge.dll, never
-# the simulated hidbridge_sim.dll that the demo program imports.
+# (no MinGW runtime beside them), and so do both klvupd.exe, which load
+# their bridge at run time; the program imports hidbridge.dll, never the
+# simulated hidbridge_sim.dll that the demo program imports.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
@@ -28,7 +29,7 @@ actual=$(exports "$bin/hidbridge.dll")
 
 # Windows' own DLLs: the kernel, the window system, the C runtime.
 system='^(kernel32|user32|gdi32|advapi32|shell32|shlwapi|ole32|oleaut32|comdlg32|imm32|version|winmm|wininet|ws2_32|wsock32|dxgi|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+)\.dll$'
-for file in "$bin/hidbridge.dll" "$bin/KLVUpdateProgram.exe"; do
+for file in "$bin/hidbridge.dll" "$bin/KLVUpdateProgram.exe" "$bin/klvupd.exe" "$KLV_WINE_DEMO_DIR/klvupd.exe"; do
     foreign=$(imports "$file" | grep -vE "$system" | grep -v '^hidbridge\.dll$')
     [ -z "$foreign" ] || fail "$(basename "$file") imports $(echo $foreign)"
 done

@@ -1,19 +1,6 @@
 #include "BridgeEvents.h"
 
-#include "platform/Window.h"
-
 BridgeEvents* BridgeEvents::instance = nullptr;
-
-// The bridge takes PostMessageA from the executable. Any window it is given
-// is the one BridgeEvents; a null window (the bridge stopped) gets nothing.
-extern "C" BOOL PostMessageA (HWND window, UINT message, WPARAM wParam, LPARAM)
-{
-    auto* events = BridgeEvents::current();
-    if (window == nullptr || events == nullptr || window != (HWND) events)
-        return FALSE;
-    events->post (message, wParam);
-    return TRUE;
-}
 
 BridgeEvents::BridgeEvents()
 {

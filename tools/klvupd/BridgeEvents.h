@@ -10,12 +10,11 @@
 #include <memory>
 #include <mutex>
 
-// Where the bridge's three messages go in klvupd: the bridge posts them with
-// PostMessageA (which klvupd exports) to the token given to HID_SetCallback,
-// this object. No window and no message loop: an input report wakes the one
-// worker that waits for its controller's answer; an arrival or a removal
-// wakes whoever waits for the bus to change. Messages may come from any
-// thread, the bridge's own or a worker's inside HID_Write.
+// Where the bridge's three messages go in klvupd, through the window named to
+// HID_SetCallback (BridgeWindow): an input report wakes the one worker that
+// waits for its controller's answer; an arrival or a removal wakes whoever
+// waits for the bus to change. Messages may come from any thread, the
+// bridge's own or a worker's inside HID_Write.
 class BridgeEvents
 {
 public:

@@ -1,9 +1,9 @@
 #include "BridgeLibrary.h"
 
+#include "System.h"
 #include "platform/ExecutableFolder.h"
 
 #include <algorithm>
-#include <dlfcn.h>
 
 #ifndef KLVUPD_BRIDGE_FILE
 # define KLVUPD_BRIDGE_FILE "libhidbridge.so"
@@ -21,18 +21,14 @@ std::string BridgeLibrary::pathBesideTool()
 
 bool BridgeLibrary::load (const std::string& path, std::string& why)
 {
-    library = ::dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    library = System::openLibrary (path, why);
     if (library == nullptr)
-    {
-        const char* error = ::dlerror();
-        why = error != nullptr ? error : "cannot load it";
         return false;
-    }
 
     std::string missing;
     const auto take = [this, &missing] (auto& f, const char* name)
     {
-        f = reinterpret_cast<std::remove_reference_t<decltype (f)>> (::dlsym (library, name));
+        f = reinterpret_cast<std::remove_reference_t<decltype (f)>> (System::findCall (library, name));
         if (f == nullptr && missing.empty())
             missing = name;
     };
@@ -47,7 +43,7 @@ bool BridgeLibrary::load (const std::string& path, std::string& why)
     take (input, "HID_Input");
     take (write, "HID_Write");
     const auto required = missing;
-    list = reinterpret_cast<decltype (list)> (::dlsym (library, "HIDBRIDGE_ListDevices"));
+    list = reinterpret_cast<decltype (list)> (System::findCall (library, "HIDBRIDGE_ListDevices"));
 
     if (!required.empty())
     {

@@ -8,7 +8,7 @@
 #include <vector>
 
 // The device bridge beside klvupd, loaded at run time: build/bin's klvupd
-// loads only the real libhidbridge.so, the demo's only the simulated one
+// loads only the real libhidbridge.so (hidbridge.dll), the demo's only the simulated one
 // (KLVUPD_BRIDGE_FILE), so a tool for real controllers never drives a
 // simulated one. The HID_* calls may come from any thread, as the bridge
 // allows.

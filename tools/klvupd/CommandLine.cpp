@@ -59,6 +59,8 @@ Shown show (const std::string& text, size_t at, Character c)
     switch (c.value)
     {
         case '\\':
+            if (juce::File::getSeparatorChar() == '\\')
+                return {"\\", 1};
             escape = "\\\\";
             break;
         case '\n':

@@ -52,8 +52,9 @@ Character characterAt (const std::string& text, size_t at);
 // bytes that are not UTF-8 become escapes such as \n, \e, \x9b or \xff,
 // the invisible characters that reorder or hide text (bidirectional
 // overrides and isolates, zero-width characters) escapes such as \u202e, and
-// a backslash becomes \\. Nothing in it can move the cursor, retitle the
-// window, colour the text or make it read other than it is.
+// a backslash becomes \\ (except on Windows, where it separates a path's
+// folders and no name can hold one: a path reads as it was typed). Nothing in it can move the cursor, retitle
+// the window, colour the text or make it read other than it is.
 std::string printable (const std::string& text);
 
 // text made printable, then cut to width terminal columns (wide East Asian
@@ -109,13 +110,13 @@ inline bool parseNumber (const std::string& text, int& value)
     return true;
 }
 
-// The arguments after the program's name, exactly as the shell passed them:
+// The arguments after the program's name (UTF-8), exactly as given:
 // ArgumentList's own constructors would trim, unquote and drop empty ones.
-inline juce::ArgumentList argumentsOf (int argc, char** argv)
+inline juce::ArgumentList argumentsOf (const std::vector<std::string>& arguments)
 {
-    juce::ArgumentList list (argc > 0 ? argv[0] : "klvupd", juce::StringArray());
-    for (int i = 1; i < argc; ++i)
-        list.arguments.add ({juce::String::fromUTF8 (argv[i])});
+    juce::ArgumentList list ("klvupd", juce::StringArray());
+    for (const auto& a : arguments)
+        list.arguments.add ({juce::String::fromUTF8 (a.data(), (int) a.size())});
     return list;
 }
 

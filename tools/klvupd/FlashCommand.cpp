@@ -3,8 +3,9 @@
 #include "FlashSession.h"
 #include "JsonView.h"
 
+#include "System.h"
+
 #include <cstdio>
-#include <unistd.h>
 
 namespace
 {
@@ -43,6 +44,8 @@ const char* const help =
     "Stopping: the first Ctrl-C while firmware is written only says what stopping\n"
     "would mean; a second Ctrl-C within 5 seconds stops. SIGTERM and SIGHUP (a closed\n"
     "terminal) stop at once, and so does Ctrl-C at a question or while waiting.\n"
+    "On Windows Ctrl-Break stops as SIGTERM does, and a closed console window as\n"
+    "SIGHUP does.\n"
     "After a stop nothing more is sent, and klvupd says which controllers were left\n"
     "mid-update: they need the update again. A closed or slow output never stops or\n"
     "holds up an update.\n"
@@ -53,7 +56,8 @@ const char* const help =
     "  2      usage error, bad update file or refusal\n"
     "  3      no controller found\n"
     "  4      the question was answered no (or not at all): nothing was sent\n"
-    "  128+N  stopped by signal N: 130 Ctrl-C (SIGINT), 143 SIGTERM, 129 SIGHUP\n";
+    "  128+N  stopped by signal N: 130 Ctrl-C (SIGINT), 143 SIGTERM (Ctrl-Break on\n"
+    "         Windows), 129 SIGHUP (a closed console window on Windows)\n";
 
 // Given --json, a script reads every failure as an error event, a wrong option too.
 bool jsonWanted = false;
@@ -122,8 +126,8 @@ int run (juce::ArgumentList list)
         return usageError (files.isEmpty() ? "no FILE given" : "give one FILE only");
 
     options.file = CommandLine::fileFromArgument (files[0].toStdString());
-    options.stdinIsTerminal = ::isatty (STDIN_FILENO) != 0;
-    options.stdoutIsTerminal = ::isatty (STDOUT_FILENO) != 0;
+    options.stdinIsTerminal = System::isTerminal (0);
+    options.stdoutIsTerminal = System::isTerminal (1);
     return FlashSession (options).run();
 }
 } // namespace FlashCommand

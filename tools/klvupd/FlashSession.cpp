@@ -4,16 +4,15 @@
 #include "CommandLine.h"
 #include "JsonView.h"
 #include "StopSignal.h"
+#include "System.h"
 #include "TerminalView.h"
 #include "controller/updatefile/UpdateFileReader.h"
 #include "platform/ExecutableFolder.h"
 #include "platform/ThreadStart.h"
 
-#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace
 {
@@ -29,13 +28,13 @@ double steadySeconds()
 }
 } // namespace
 
-FlashSession::FlashSession (const Options& o) : options (o), out (STDOUT_FILENO), err (STDERR_FILENO)
+FlashSession::FlashSession (const Options& o) : options (o), out (1), err (2)
 {
     if (options.json)
         view = std::make_unique<JsonView> (out, err);
     else
         view = std::make_unique<TerminalView> (
-            options.quiet, !options.yes, out, options.stdoutIsTerminal ? STDOUT_FILENO : -1,
+            options.quiet, !options.yes, out, options.stdoutIsTerminal ? 1 : -1,
             !options.stdoutIsTerminal && options.stdinIsTerminal && !options.yes ? &err : nullptr);
 }
 
@@ -181,7 +180,9 @@ int FlashSession::openBridge()
         return fail (CommandLine::exitError, "cannot load the device bridge " + path + ": " + why);
 
     bridge.initialise (nullptr);
-    bridge.setCallback (&events, BridgeEvents::inputMessage, BridgeEvents::arrivalMessage,
+    if (!window.isOpen())
+        return failRefused ("for the device bridge's messages");
+    bridge.setCallback (window.handle(), BridgeEvents::inputMessage, BridgeEvents::arrivalMessage,
                         BridgeEvents::removalMessage);
     bridgeStarted = true;
     if (bridge.start() == 0)
@@ -228,26 +229,14 @@ bool FlashSession::ask (const std::string& question, std::string& answer)
     return got;
 }
 
-namespace
-{
-// The same node, whichever of its names (a link such as /dev/klv-r4 too).
-bool sameNode (const std::string& a, const std::string& b)
-{
-    if (a == b)
-        return true;
-    char realA[PATH_MAX], realB[PATH_MAX];
-    return ::realpath (a.c_str(), realA) != nullptr && ::realpath (b.c_str(), realB) != nullptr &&
-           std::string (realA) == realB;
-}
-} // namespace
-
 int FlashSession::choose (const std::vector<BridgeLibrary::Controller>& found, std::vector<int>& chosen)
 {
     const int count = (int) found.size();
     if (!options.devicePath.empty())
     {
         for (int i = 0; i < count; ++i)
-            if (!found[(size_t) i].path.empty() && sameNode (found[(size_t) i].path, options.devicePath))
+            if (!found[(size_t) i].path.empty() &&
+                System::sameDevice (found[(size_t) i].path, options.devicePath))
                 chosen = {i + 1};
         if (chosen.empty())
             return fail (CommandLine::exitError, "no controller found at " + options.devicePath + "; " +
@@ -420,5 +409,6 @@ void FlashSession::leaveUnasked (int signal)
                     stdout);
     std::fflush (stdout);
     std::fputs ("\nInterrupted: nothing was sent.\n", stderr);
+    std::fflush (stderr); // buffered where it is a Windows console
     std::_Exit (status);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BridgeWindow.h"
 #include "FlashView.h"
 #include "OutputChannel.h"
 #include "controller/updatefile/UpdateFileChecker.h"
@@ -63,6 +64,7 @@ private:
     UpdateFileCheck check;
     BridgeLibrary bridge;
     BridgeEvents events;
+    BridgeWindow window{events}; // closed after the destructor has stopped the bridge
     SendGate gate;
     KnownControllers known;
     std::unique_ptr<FlashView> view;

@@ -4,11 +4,10 @@
 
 #include "BuildCommand.h"
 #include "CommandLine.h"
-#ifdef KLVUPD_DEVICES
-# include "DevicesCommand.h"
-# include "FlashCommand.h"
-#endif
+#include "DevicesCommand.h"
+#include "FlashCommand.h"
 #include "InspectCommand.h"
+#include "System.h"
 #include "platform/DescriptorLimit.h"
 
 #include <cstdio>
@@ -35,14 +34,16 @@ const char* const usage = "Usage:\n"
                           "           1 an update failed, 2 usage error, bad update file or refusal,\n"
                           "           3 no controller found, 4 the question was answered no (or not at\n"
                           "           all): nothing was sent,\n"
-                          "           128+N stopped by signal N (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP)\n"
+                          "           128+N stopped by signal N (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP;\n"
+                          "           on Windows 130 Ctrl-C, 143 Ctrl-Break, 129 a closed console)\n"
                           "  any command: 0 for --help and --version, 2 for an unknown command\n";
 } // namespace
 
 int main (int argc, char** argv)
 {
     platform::raiseDescriptorLimit();
-    auto arguments = CommandLine::argumentsOf (argc, argv);
+    System::prepareOutput();
+    auto arguments = CommandLine::argumentsOf (System::arguments (argc, argv));
 
     if (arguments.size() == 0)
         return CommandLine::usageError ("klvupd", "no command given");
@@ -68,13 +69,11 @@ int main (int argc, char** argv)
     if (command.text == "build")
         return BuildCommand::run (arguments);
 
-#ifdef KLVUPD_DEVICES
     if (command.text == "devices")
         return DevicesCommand::run (arguments);
 
     if (command.text == "flash")
         return FlashCommand::run (arguments);
-#endif
 
     return CommandLine::usageError ("klvupd", "unknown command '" +
                                                   CommandLine::printable (command.text.toStdString()) + "'");

@@ -1,15 +1,11 @@
 #include "OutputChannel.h"
 
-#include "platform/ThreadStart.h"
+#include "System.h"
 
-#include <cerrno>
 #include <condition_variable>
-#include <csignal>
 #include <deque>
 #include <mutex>
-#include <pthread.h>
 #include <thread>
-#include <unistd.h>
 
 struct OutputChannel::State
 {
@@ -61,32 +57,15 @@ struct OutputChannel::State
         }
     }
 
-    bool writeAll (const std::string& text) const
-    {
-        for (size_t done = 0; done < text.size();)
-        {
-            const auto n = ::write (fd, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false; // EPIPE, EIO (a hung-up terminal), a full disk...
-            done += (size_t) n;
-        }
-        return true;
-    }
+    bool writeAll (const std::string& text) const { return System::writeAll (fd, text); }
 };
 
 OutputChannel::OutputChannel (int fileDescriptor) : state (std::make_shared<State> (fileDescriptor))
 {
-    // The writer takes no signal: they are for the thread that waits for them.
-    sigset_t all, previous;
-    sigfillset (&all);
-    pthread_sigmask (SIG_SETMASK, &all, &previous);
     std::thread writer;
-    state->writer = platform::startThread (writer, [s = state] { s->run(); });
+    state->writer = System::startQuietThread (writer, [s = state] { s->run(); });
     if (state->writer)
         writer.detach();
-    pthread_sigmask (SIG_SETMASK, &previous, nullptr);
 }
 
 OutputChannel::~OutputChannel()

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <unistd.h>
 
 namespace
 {
@@ -76,7 +75,7 @@ void TerminalView::say (const std::string& text, int indent)
     // Broken at word boundaries for the terminal that shows it.
     if (asker == nullptr)
         return out.write (CommandLine::wrap (text, columns(), indent));
-    asker->write (CommandLine::wrap (text, CommandLine::terminalColumns (STDERR_FILENO), indent));
+    asker->write (CommandLine::wrap (text, CommandLine::terminalColumns (2), indent));
     held += text;
 }
 
