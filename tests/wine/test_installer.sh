@@ -124,6 +124,15 @@ stamp()
 {
     (cd "$folder" && stat -c '%n %s %Y' -- *)
 }
+# The uninstaller run in place (_?=FOLDER, which must come last and without
+# quotes), so that its exit code is its own: through a batch file, which
+# passes its command line as written.
+uninstall_in_place()
+{
+    printf '@"%s\\Uninstall.exe" /S _?=%s\r\n@exit /b %%ERRORLEVEL%%\r\n' "$location" "$location" \
+        > "$WINEPREFIX/drive_c/uninstall-in-place.bat"
+    timeout "$WINE_LIMIT" wine cmd /c 'C:\uninstall-in-place.bat'
+}
 before=$(stamp)
 errors=$(mktemp)
 status=0
@@ -132,7 +141,7 @@ timeout "$WINE_LIMIT" wine "$(windows_path "$setup")" /S /CurrentUser 2> "$error
 grep -q "KLV-R4 Updater is running: close it" "$errors" || fail "the installer said: $(cat "$errors")"
 status=0
 # Run in place (_?=) the uninstaller's exit code is its own.
-timeout "$WINE_LIMIT" wine "$location\\Uninstall.exe" /S "_?=$location" 2> "$errors" || status=$?
+uninstall_in_place 2> "$errors" || status=$?
 [ "$status" = 3 ] || fail "the uninstaller beside the running program exited with $status, not 3"
 grep -q "KLV-R4 Updater is running: close it" "$errors" || fail "the uninstaller said: $(cat "$errors")"
 [ "$(stamp)" = "$before" ] || fail "files changed while the program ran: $(stamp)"
@@ -163,7 +172,7 @@ timeout "$WINE_LIMIT" wine "$(windows_path "$setup")" /S /CurrentUser 2> "$error
 [ "$status" = 4 ] || fail "the installer that could not write exited with $status, not 4"
 grep -q "Could not write .*KLVUpdateProgram.exe" "$errors" || fail "the installer said: $(cat "$errors")"
 status=0
-timeout "$WINE_LIMIT" wine "$location\\Uninstall.exe" /S "_?=$location" 2> "$errors" || status=$?
+uninstall_in_place 2> "$errors" || status=$?
 release_held
 [ "$status" = 4 ] || fail "the uninstaller that could not remove a file exited with $status, not 4"
 grep -q "could not be removed" "$errors" && grep -q "KLVUpdateProgram.exe" "$errors" ||
