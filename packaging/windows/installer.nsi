@@ -111,7 +111,9 @@ Function ${UN}KlvFail
         StrLen $5 $4
         System::Call 'kernel32::WriteFile(p r3, m r4, i r5, *i .r6, p 0)'
     ${Else}
+        System::Call 'user32::SetWindowPos(p $HWNDPARENT, p -1, i 0, i 0, i 0, i 0, i 0x13)'
         MessageBox MB_OK|MB_ICONSTOP|MB_TOPMOST|MB_SETFOREGROUND "$1"
+        System::Call 'user32::SetWindowPos(p $HWNDPARENT, p -2, i 0, i 0, i 0, i 0, i 0x13)'
     ${EndIf}
     SetErrorLevel $2
     Abort
@@ -139,12 +141,18 @@ Function ${UN}KlvProgramClosed
             StrCpy $2 3
             Call ${UN}KlvFail
         ${EndIf}
+        ; The box belongs to the wizard, which Wine's window managers keep
+        ; below the program's always-on-top window: the wizard goes on top
+        ; while the box shows.
+        System::Call 'user32::SetWindowPos(p $HWNDPARENT, p -1, i 0, i 0, i 0, i 0, i 0x13)'
         MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION|MB_TOPMOST|MB_SETFOREGROUND \
             "${PRODUCT} is running. Close it with its button, then press Retry." IDRETRY retry
+        System::Call 'user32::SetWindowPos(p $HWNDPARENT, p -2, i 0, i 0, i 0, i 0, i 0x13)'
         StrCpy $1 "${PRODUCT} is still running. Nothing was changed."
         StrCpy $2 3
         Call ${UN}KlvFail
     retry:
+        System::Call 'user32::SetWindowPos(p $HWNDPARENT, p -2, i 0, i 0, i 0, i 0, i 0x13)'
     ${Loop}
 FunctionEnd
 !macroend
