@@ -83,7 +83,9 @@ Var KlvLeft ; the files the uninstaller could not remove, one a line
 
 ; The GPL is no agreement to accept: the page shows it and goes on with Next.
 !define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
-!define MUI_LICENSEPAGE_TEXT_BOTTOM "${PRODUCT} is free software under the GNU General Public License, version 3 or later. You need not accept it to install or use the program: it sets the terms for copying, changing and passing it on."
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "${PRODUCT} is free software under the GNU General Public License, \
+version 3 or later. You need not accept it to install or use the program: it sets the terms for copying, \
+changing and passing it on."
 !insertmacro MUI_PAGE_LICENSE "${LICENSE}"
 Page custom KlvModePage KlvModePageLeave
 !insertmacro MUI_PAGE_DIRECTORY

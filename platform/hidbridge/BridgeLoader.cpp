@@ -6,9 +6,10 @@
 // against a linked bridge; each call forwards to the loaded library, or does
 // nothing and reports failure when there is none.
 //
-// KLV_BRIDGE_FILE names the file: loaded by its full path in the
-// executable's folder, never through the search path, so a file of that
-// name elsewhere (the working directory, PATH) is never taken.
+// KLV_BRIDGE_FILE names the file, KLV_PROGRAM_NAME the program. The file is
+// loaded by its full path in the executable's folder, never through the
+// search path, so a file of that name elsewhere (the working directory,
+// PATH, the system folder) is never taken.
 #include "platform/BridgeLibrary.h"
 #include "platform/hidbridge/hidbridge.h"
 
@@ -66,7 +67,8 @@ bool find (HMODULE module, const char* name, Function& call)
 {
     call = reinterpret_cast<Function> (reinterpret_cast<void*> (GetProcAddress (module, name)));
     if (call == nullptr)
-        std::fprintf (stderr, "%ls lacks the call %s: no controller can be updated\n", KLV_BRIDGE_FILE, name);
+        std::fprintf (stderr, "%s: %ls lacks the call %s: no controller can be updated\n", KLV_PROGRAM_NAME,
+                      KLV_BRIDGE_FILE, name);
     return call != nullptr;
 }
 
@@ -80,8 +82,9 @@ Calls load()
         module = LoadLibraryExW ((folder + KLV_BRIDGE_FILE).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (module == nullptr)
     {
-        std::fprintf (stderr, "%ls is missing beside the program (error %lu): no controller can be updated\n",
-                      KLV_BRIDGE_FILE, GetLastError());
+        std::fprintf (stderr,
+                      "%s: %ls is missing beside the program (error %lu): no controller can be updated\n",
+                      KLV_PROGRAM_NAME, KLV_BRIDGE_FILE, GetLastError());
         return {};
     }
 

@@ -180,7 +180,8 @@ grep -q "could not be removed" "$errors" && grep -q "KLVUpdateProgram.exe" "$err
 [ -e "$folder/KLVUpdateProgram.exe" ] || fail "the held file is gone"
 timeout "$WINE_LIMIT" wine reg query "$key" > /dev/null 2>&1 || fail "a failed uninstall removed the uninstall entry"
 # The uninstaller removed what it could; the installer puts it back.
-timeout "$WINE_LIMIT" wine "$(windows_path "$setup")" /S /CurrentUser || fail "the installer failed once the file was free"
+timeout "$WINE_LIMIT" wine "$(windows_path "$setup")" /S /CurrentUser ||
+    fail "the installer failed once the file was free"
 [ "$(folder_files "$folder")" = "KLVUpdateProgram.exe LICENSES.txt README.txt Uninstall.exe hidbridge.dll" ] ||
     fail "installed again: $(ls "$folder")"
 rm -f "$errors" "$held.in" "$held.out"

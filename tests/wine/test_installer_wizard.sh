@@ -85,7 +85,9 @@ start_wine_program "Updater Program"
 cd "$here" || fail "no test folder"
 
 install_until_box
-box_above_program || fail "the box is not above the program's window: box $BOX '$(xdotool getwindowname "$BOX")' $(xprop -id "$BOX" _NET_WM_STATE) $(xwininfo -id "$BOX" | grep -E 'Map State|Absolute|Width|Height' | tr -s ' ' | tr '\n' ' '); program $WIN; $(xprop -root _NET_CLIENT_LIST_STACKING)"
+box_above_program ||
+    fail "the box ($BOX, $(xprop -id "$BOX" _NET_WM_STATE)) is not above the program's window ($WIN):" \
+        "$(xprop -root _NET_CLIENT_LIST_STACKING)"
 key_into "$BOX" Escape # Cancel
 # It says that nothing was changed, in a box of its own; then the wizard
 # shows the end and closes.

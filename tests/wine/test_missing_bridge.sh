@@ -21,9 +21,9 @@ x86_64-w64-mingw32-gcc -shared -O2 -o "$partial/hidbridge.dll" "$here/partial_br
 
 # flavour | what lies where the bridge should | its file | what the program says on standard error
 cases=(
-    "real|nothing, the real one in system32|hidbridge.dll|hidbridge.dll is missing beside the program"
-    "real|a damaged one|hidbridge.dll|hidbridge.dll lacks the call HID_SetCallback"
-    "demo|nothing|hidbridge_sim.dll|hidbridge_sim.dll is missing beside the program"
+    "real|nothing, the real one in system32|hidbridge.dll|KLVUpdateProgram: hidbridge.dll is missing beside the program"
+    "real|a damaged one|hidbridge.dll|KLVUpdateProgram: hidbridge.dll lacks the call HID_SetCallback"
+    "demo|nothing|hidbridge_sim.dll|KLVUpdateProgramDemo: hidbridge_sim.dll is missing beside the program"
 )
 for case in "${cases[@]}"; do
     IFS='|' read -r flavour there file said <<< "$case"
