@@ -108,6 +108,11 @@ Function ${UN}KlvFail
         ${OrIf} $3 P= -1
             System::Call 'kernel32::AttachConsole(i -1)'
             System::Call 'kernel32::GetStdHandle(i -12) p .r3'
+            ${If} $3 P= 0
+            ${OrIf} $3 P= -1
+                ; GENERIC_WRITE, FILE_SHARE_WRITE, OPEN_EXISTING
+                System::Call 'kernel32::CreateFileW(w "CONOUT$$", i 0x40000000, i 2, p 0, i 3, i 0, p 0) p .r3'
+            ${EndIf}
         ${EndIf}
         StrCpy $4 "$(^Name): $1$\r$\n"
         StrLen $5 $4
