@@ -3,10 +3,13 @@
 # libraries stripped, the update file named as the program looks for it.
 # Refuses SAMPLE (the simulated controller's sample file) as the update file.
 # With NSIS (an .nsi file) it also builds the installer of that same folder,
-# NAME-setup.exe, passing NSIS_DEFINES (split by "|") to makensis.
+# NAME-setup.exe, passing NSIS_DEFINES (split by "|") to makensis. With
+# SIGN (cmake/SignFile.cmake) the Windows executables and libraries, the
+# installer and its uninstaller are signed when the environment names a
+# certificate.
 #
 #   cmake -DNAME=... -DFILES=a|b -DOUT=... [-DFORMAT=zip] [-DSTRIP=strip] [-DSAMPLE=...]
-#         [-DNSIS=... -DMAKENSIS=makensis -DNSIS_DEFINES=A=1|B=2] -P MakeBundle.cmake
+#         [-DNSIS=... -DMAKENSIS=makensis -DNSIS_DEFINES=A=1|B=2] [-DSIGN=...] -P MakeBundle.cmake
 string (REPLACE "|" ";" FILES "${FILES}")
 set (stage ${OUT}/.stage)
 set (dir ${stage}/${NAME})
@@ -39,6 +42,12 @@ foreach (file ${FILES})
             message (FATAL_ERROR "cannot strip ${dir}/${name}")
         endif()
     endif()
+    if (magic MATCHES "^4d5a" AND SIGN)
+        execute_process (COMMAND ${CMAKE_COMMAND} -DFILE=${dir}/${name} -P ${SIGN} RESULT_VARIABLE signed)
+        if (NOT signed EQUAL 0)
+            message (FATAL_ERROR "cannot sign ${dir}/${name}")
+        endif()
+    endif()
 endforeach()
 
 if (FORMAT STREQUAL "zip")
@@ -57,15 +66,15 @@ endif()
 message (STATUS "Bundle: ${archive}")
 
 # The installer names each file it installs, so that its uninstaller removes
-# those and nothing else.
+# those and nothing else, and checks each write and removal.
 if (NSIS)
     file (GLOB installed RELATIVE ${dir} ${dir}/*)
     list (SORT installed)
     set (install "!macro KLV_INSTALL_FILES\n")
     set (uninstall "!macro KLV_UNINSTALL_FILES\n")
     foreach (name ${installed})
-        string (APPEND install "    File \"${dir}/${name}\"\n")
-        string (APPEND uninstall "    Delete \"$INSTDIR\\${name}\"\n")
+        string (APPEND install "    !insertmacro KLV_INSTALL_FILE \"${dir}/${name}\" \"${name}\"\n")
+        string (APPEND uninstall "    !insertmacro KLV_REMOVE_FILE \"${name}\"\n")
     endforeach()
     file (WRITE ${stage}/files.nsh "${install}!macroend\n${uninstall}!macroend\n")
 
@@ -74,6 +83,9 @@ if (NSIS)
     foreach (define ${NSIS_DEFINES})
         list (APPEND defines "-D${define}")
     endforeach()
+    if (SIGN AND NOT "$ENV{KLV_SIGN_CERT}" STREQUAL "")
+        list (APPEND defines "-DSIGN=\"${CMAKE_COMMAND}\" -DFILE=\"%1\" -P \"${SIGN}\"")
+    endif()
     set (installer ${OUT}/${NAME}-setup.exe)
     file (REMOVE ${installer})
     execute_process (COMMAND ${MAKENSIS} -V2 -NOCD ${defines} -DFILES=${stage}/files.nsh

@@ -24,7 +24,7 @@
 if (WIN32)
     set (KLV_SAMPLE_FILE ${CMAKE_BINARY_DIR}/demo/KLV-R4_UP.upd)
     set (KLV_PACKAGES_DIR ${CMAKE_BINARY_DIR}/packages)
-    set (KLV_BUNDLE_SUFFIX ${PROJECT_VERSION}-windows-x64)
+    set (KLV_BUNDLE_SUFFIX ${KLV_RELEASE_VERSION}-windows-x64)
     set (KLV_BUNDLE_FILES ${CMAKE_BINARY_DIR}/install-files/bundle)
     find_program (KLV_MAKENSIS makensis)
 
@@ -74,25 +74,31 @@ if (WIN32)
     string (REPLACE ";" "|" realFiles "${realFiles}")
     string (REPLACE ";" "|" demoFiles "${demoFiles}")
 
-    set (version ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0)
-    if (PROJECT_VERSION_TWEAK)
-        set (version ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.${PROJECT_VERSION_TWEAK})
-    endif()
+    # The installer's licence page: the GPL with Windows line ends.
+    configure_file (${CMAKE_SOURCE_DIR}/LICENSE ${KLV_BUNDLE_FILES}/LICENSE.txt NEWLINE_STYLE WIN32)
     set (nsis -DNSIS=${CMAKE_SOURCE_DIR}/packaging/windows/installer.nsi -DMAKENSIS=${KLV_MAKENSIS})
-    set (defines "VERSION=${PROJECT_VERSION}|VERSION_QUAD=${version}|PUBLISHER=KLV-R4 Updater developers|ICON=${CMAKE_SOURCE_DIR}/resources/icons/klv-r4-updater.ico")
+    set (defines "VERSION=${KLV_RELEASE_VERSION}|VERSION_QUAD=${KLV_RELEASE_VERSION}.0"
+                 "VERSION_MAJOR=${KLV_RELEASE_VERSION_MAJOR}|VERSION_MINOR=${KLV_RELEASE_VERSION_MINOR}"
+                 "PUBLISHER=KLV-R4 Updater developers|COPYRIGHT=${KLV_COPYRIGHT}"
+                 "ICON=${CMAKE_SOURCE_DIR}/resources/icons/klv-r4-updater.ico|LICENSE=${KLV_BUNDLE_FILES}/LICENSE.txt")
+    string (JOIN "|" defines ${defines})
     if (NOT KLV_MAKENSIS)
         message (STATUS "makensis not found: the Windows bundles are the .zip folders only")
         set (nsis "")
     endif()
 
+    # Signed when the environment names a certificate (cmake/SignFile.cmake),
+    # which the first command says in one line.
+    set (sign ${CMAKE_SOURCE_DIR}/cmake/SignFile.cmake)
     add_custom_target (bundles
+        COMMAND ${CMAKE_COMMAND} -P ${sign}
         COMMAND ${CMAKE_COMMAND} -DNAME=klv-r4-updater-${KLV_BUNDLE_SUFFIX} "-DFILES=${realFiles}" -DFORMAT=zip
-                -DOUT=${KLV_PACKAGES_DIR} -DSTRIP=${CMAKE_STRIP} -DSAMPLE=${KLV_SAMPLE_FILE}
-                ${nsis} "-DNSIS_DEFINES=PRODUCT=KLV-R4 Updater|${defines}"
+                -DOUT=${KLV_PACKAGES_DIR} -DSTRIP=${CMAKE_STRIP} -DSAMPLE=${KLV_SAMPLE_FILE} -DSIGN=${sign}
+                ${nsis} "-DNSIS_DEFINES=PRODUCT=KLV-R4 Updater|APP_NAME=KLVUpdateProgram|${defines}"
                 -P ${CMAKE_SOURCE_DIR}/cmake/MakeBundle.cmake
         COMMAND ${CMAKE_COMMAND} -DNAME=klv-r4-updater-demo-${KLV_BUNDLE_SUFFIX} "-DFILES=${demoFiles}" -DFORMAT=zip
-                -DOUT=${KLV_PACKAGES_DIR} -DSTRIP=${CMAKE_STRIP}
-                ${nsis} "-DNSIS_DEFINES=PRODUCT=KLV-R4 Updater Demo|${defines}"
+                -DOUT=${KLV_PACKAGES_DIR} -DSTRIP=${CMAKE_STRIP} -DSIGN=${sign}
+                ${nsis} "-DNSIS_DEFINES=PRODUCT=KLV-R4 Updater Demo|APP_NAME=KLVUpdateProgramDemo|${defines}"
                 -P ${CMAKE_SOURCE_DIR}/cmake/MakeBundle.cmake
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
         COMMENT "Bundles in ${KLV_PACKAGES_DIR}"
@@ -225,7 +231,7 @@ set (CPACK_GENERATOR DEB)
 set (CPACK_PACKAGE_NAME ${KLV_PACKAGE})
 set (CPACK_PACKAGE_VENDOR "KLV-R4 Updater developers")
 set (CPACK_PACKAGE_CONTACT "${KLV_MAINTAINER}")
-set (CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set (CPACK_PACKAGE_VERSION ${KLV_RELEASE_VERSION})
 # Each package's first description line is its synopsis.
 set (CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set (CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
@@ -253,7 +259,7 @@ set (CPACK_DEBIAN_DEMO_DESCRIPTION
 include (CPack)
 
 # The portable folders: everything beside the program, packed as .tar.gz.
-set (KLV_BUNDLE_SUFFIX ${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
+set (KLV_BUNDLE_SUFFIX ${KLV_RELEASE_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
 set (KLV_BUNDLE_FILES ${CMAKE_BINARY_DIR}/install-files/bundle)
 set (KLV_TITLE "KLV-R4 Updater")
 set (KLV_FIRMWARE_NOTE " to the firmware in KLV-R4_UP.upd")

@@ -1,20 +1,12 @@
-# The Windows programs' version resource (product name and version, from
-# project()) and their icon.
+# The Windows programs' version resource (product name, the release version
+# and the copyright of the top CMakeLists.txt) and their icon.
 if (NOT WIN32)
     return()
 endif()
 
 enable_language (RC)
 set (KLV_ICON_FILE ${CMAKE_SOURCE_DIR}/resources/icons/klv-r4-updater.ico)
-set (KLV_VERSION_COMMAS "")
-foreach (part MAJOR MINOR PATCH TWEAK)
-    set (number 0)
-    if (PROJECT_VERSION_${part})
-        set (number ${PROJECT_VERSION_${part}})
-    endif()
-    list (APPEND KLV_VERSION_COMMAS ${number})
-endforeach()
-string (REPLACE ";" "," KLV_VERSION_COMMAS "${KLV_VERSION_COMMAS}")
+set (KLV_VERSION_COMMAS ${KLV_RELEASE_VERSION_MAJOR},${KLV_RELEASE_VERSION_MINOR},${KLV_RELEASE_VERSION_PATCH},0)
 # Both programs carry it; the demo's product name says it is the demo.
 foreach (flavour "KLVUpdateProgram;KLV-R4 Updater" "KLVUpdateProgramDemo;KLV-R4 Updater Demo")
     list (GET flavour 0 target)

@@ -11,11 +11,13 @@
 #include "look/AlineButton.h"
 #include "look/LangLookAndFeel.h"
 #include "look/ProgressLookAndFeel.h"
+#include "platform/BridgeLibrary.h"
 #include "platform/Fonts.h"
 #include "platform/ThreadStart.h"
 #include "resources/AccessHints.h"
 #include "resources/DemoTitle.h"
 #include "resources/ImageLoader.h"
+#include "resources/MissingBridgeText.h"
 #include "resources/RefusedStartHint.h"
 #include "resources/TxtLoader.h"
 
@@ -44,7 +46,8 @@ juce::String programName()
 
 MainComponent::MainComponent() : MainComponent (Settings{}) {}
 
-MainComponent::MainComponent (Settings s) : juce::Thread ("MainComponent"), settings (std::move (s))
+MainComponent::MainComponent (Settings s)
+    : juce::Thread ("MainComponent"), settings (std::move (s)), missingBridge (platform::missingBridge())
 {
     // Texts first: everything built below shows them.
     TxtLoader::createInstance();
@@ -100,7 +103,8 @@ MainComponent::MainComponent (Settings s) : juce::Thread ("MainComponent"), sett
     deviceLink = std::make_unique<HidCtrl>();
     channel = std::make_unique<TransferChannel> (*deviceLink, *this);
     // A link that fails to open never reports: no controller is ever found.
-    if (!deviceLink->open (this, modelIndex))
+    // Without the bridge there is none to open (the loader said why).
+    if (missingBridge.isEmpty() && !deviceLink->open (this, modelIndex))
         std::fprintf (stderr, "%s: the device bridge did not start (%s): no controller can be updated\n",
                       programName().toRawUTF8(), platform::threadRefused);
 
@@ -138,7 +142,12 @@ MainComponent::~MainComponent()
 bool MainComponent::isFinal (UpdateState s) const noexcept
 {
     return s == UpdateState::Complete || s == UpdateState::Failed ||
-           (modelIndex == 0 && s != UpdateState::SelectLanguage);
+           ((modelIndex == 0 || missingBridge.isNotEmpty()) && s != UpdateState::SelectLanguage);
+}
+
+ScreenLayout::Screen MainComponent::currentScreen() const noexcept
+{
+    return ScreenLayout::screenFor (state, modelIndex, missingBridge.isNotEmpty());
 }
 
 bool MainComponent::isFinalScreen() const noexcept
@@ -170,7 +179,7 @@ juce::String MainComponent::textWithArgument (TextEntry entry, ScreenLayout::Arg
 void MainComponent::addTextBlocks()
 {
     const auto typeface = currentTypeface();
-    const auto screen = ScreenLayout::screenFor (state, modelIndex);
+    const auto screen = currentScreen();
     float bodyTop = 0.0f;
 
     for (const auto& block : ScreenLayout::textBlocks (screen))
@@ -183,7 +192,7 @@ void MainComponent::addTextBlocks()
         if (block.heading)
             text << "\n\n";
         if (const auto hint = hintFor (screen); hint.isNotEmpty())
-            text << "\n\n" << hint;
+            text << (text.isEmpty() ? "" : "\n\n") << hint;
 
         const auto area = ScreenLayout::blockArea (block.area, getWidth(), getHeight(), bodyTop);
         const auto font = platform::inTypeface (
@@ -239,7 +248,7 @@ void MainComponent::buildScreen()
     okButton->setFontName (typeface);
     cancelButton->setFontName (typeface);
 
-    const auto screen = ScreenLayout::screenFor (state, modelIndex);
+    const auto screen = currentScreen();
     if (screen != ScreenLayout::Screen::none)
     {
         const auto buttons = ScreenLayout::buttons (screen);
@@ -260,7 +269,7 @@ void MainComponent::paint (juce::Graphics& g)
 {
     g.fillAll (backgroundColour);
 
-    if (ScreenLayout::showsWarningIcon (ScreenLayout::screenFor (state, modelIndex)))
+    if (ScreenLayout::showsWarningIcon (currentScreen()))
         if (const auto icon = ImageLoader::getInstance()->getImage (0); icon.isValid())
             g.drawImage (icon, ScreenLayout::iconBounds());
 
@@ -294,8 +303,7 @@ void MainComponent::setState (UpdateState newState)
     state = newState;
     buildScreen();
 
-    const bool notConnected =
-        ScreenLayout::screenFor (state, modelIndex) == ScreenLayout::Screen::notConnected;
+    const bool notConnected = currentScreen() == ScreenLayout::Screen::notConnected;
     accessCheck->setOn (notConnected);
     paintKeeper->setOn (state == UpdateState::SelectLanguage);
     if (notConnected)
@@ -305,7 +313,7 @@ void MainComponent::setState (UpdateState newState)
 void MainComponent::checkControllerAccess()
 {
     const auto now =
-        ScreenLayout::screenFor (state, modelIndex) == ScreenLayout::Screen::notConnected
+        currentScreen() == ScreenLayout::Screen::notConnected
             ? (settings.controllerAccess ? settings.controllerAccess() : ControllerAccess::unknown)
             : ControllerAccess::unknown;
     if (now == access)
@@ -317,6 +325,8 @@ void MainComponent::checkControllerAccess()
 juce::String MainComponent::hintFor (ScreenLayout::Screen screen) const
 {
     const int language = TxtLoader::getInstance()->getCurrentLanguage();
+    if (screen == ScreenLayout::Screen::missingBridge)
+        return missingBridgeText (language, missingBridge);
     if (screen == ScreenLayout::Screen::failed)
         return startRefused ? refusedStartHintText (language) : juce::String();
     if (screen != ScreenLayout::Screen::notConnected)

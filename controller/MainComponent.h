@@ -89,6 +89,7 @@ private:
     void addTextBlocks();
     juce::String textWithArgument (TextEntry, ScreenLayout::Argument) const;
     bool isFinal (UpdateState) const noexcept;
+    ScreenLayout::Screen currentScreen() const noexcept;
     void okClicked();
     void languageChosen();
     void stopWorker();
@@ -124,6 +125,10 @@ private:
     // then close as it opens: while it can be opened, a one-pixel repaint
     // each second keeps the buffer.
     std::unique_ptr<PeriodicCheck> paintKeeper;
+
+    // The device bridge's file when it is missing or damaged: nothing can be
+    // updated, and every screen after the language's names it.
+    const juce::String missingBridge;
 
     int fileVersion = -1;
     int modelIndex = 0;

@@ -5,6 +5,7 @@
 
 #include "controller/updatefile/UpdateFileReader.h"
 #include "device/HidCtrl.h"
+#include "platform/BridgeLibrary.h"
 
 // ---- Device notifications (message thread) --------------------------------
 
@@ -59,7 +60,12 @@ void MainComponent::quitProgram()
 
     if (settings.quitApplication)
         if (auto* app = juce::JUCEApplicationBase::getInstance())
+        {
+            // Nothing could be updated without the bridge: a caller learns it too.
+            if (missingBridge.isNotEmpty())
+                app->setApplicationReturnValue (platform::missingBridgeExitCode);
             app->systemRequestedQuit();
+        }
 }
 
 // ---- The transfer worker --------------------------------------------------

@@ -2,10 +2,12 @@
 
 namespace ScreenLayout
 {
-Screen screenFor (UpdateState state, int modelIndex)
+Screen screenFor (UpdateState state, int modelIndex, bool bridgeMissing)
 {
     if (state == UpdateState::SelectLanguage)
         return Screen::selectLanguage;
+    if (bridgeMissing)
+        return Screen::missingBridge;
     if (modelIndex == 0)
         return Screen::fileError;
 
@@ -29,7 +31,8 @@ Screen screenFor (UpdateState state, int modelIndex)
 
 bool showsWarningIcon (Screen screen)
 {
-    return screen == Screen::fileError || screen == Screen::notConnected || screen == Screen::failed;
+    return screen == Screen::fileError || screen == Screen::missingBridge || screen == Screen::notConnected ||
+           screen == Screen::failed;
 }
 
 std::vector<TextBlock> textBlocks (Screen screen)
@@ -44,6 +47,8 @@ std::vector<TextBlock> textBlocks (Screen screen)
                     {{{T::languagePrompt, A::none}}, false, Area::body}};
         case Screen::fileError:
             return {{{{T::fileError, A::none}}, false, Area::besideIcon}};
+        case Screen::missingBridge: // its text names the file: no table line
+            return {{{}, false, Area::besideIcon}};
         case Screen::notConnected:
             return {{{{T::notConnected, A::modelName}}, false, Area::besideIcon}};
         case Screen::ready:
@@ -92,6 +97,7 @@ Buttons buttons (Screen screen)
         case Screen::complete:
         case Screen::failed:
             return {{false, T::ok, false}, {true, T::ok, false}};
+        case Screen::missingBridge:
         case Screen::notConnected:
             return {{false, T::ok, false}, {true, T::close, false}};
         case Screen::ready:

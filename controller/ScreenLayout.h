@@ -12,11 +12,13 @@
 namespace ScreenLayout
 {
 // The screen follows the state, except that without a valid update file
-// every state past the language choice shows the file error.
+// every state past the language choice shows the file error, and without the
+// device bridge (its file missing or damaged) the screen that names it.
 enum class Screen
 {
     selectLanguage,
     fileError,
+    missingBridge,
     notConnected,
     ready,
     updating,
@@ -25,7 +27,7 @@ enum class Screen
     none // a state outside the table: no text, buttons left as they are
 };
 
-Screen screenFor (UpdateState, int modelIndex);
+Screen screenFor (UpdateState, int modelIndex, bool bridgeMissing = false);
 
 // Screens that show the warning icon beside their text.
 bool showsWarningIcon (Screen);

@@ -63,8 +63,9 @@ windows_packages=(
     # build's toolchain file takes JUCE from the installed package
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev
     wine wine64 juce-modules-source
-    # the Windows installer
-    nsis
+    # the Windows installer, and its signing (with a certificate given; the
+    # Windows tests sign with one of their own)
+    nsis osslsigncode
 )
 
 groups=("${@:-all}")

@@ -72,7 +72,7 @@ build=${KLV_BUILD_DIR:-build}
 out=$(realpath -m "${KLV_FRESH_OUT:-$build/fresh-root}") # logs and screenshots
 ccache_dir=""
 [ "${KLV_FRESH_CCACHE:-1}" = 0 ] || ccache_dir=$(ccache -k cache_dir 2> /dev/null || true)
-version=$(sed -n 's/^project (KLVUpdateProgram VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(sed -n 's/^set (KLV_RELEASE_VERSION \([0-9.]*\))/\1/p' CMakeLists.txt)
 arch=$(dpkg --print-architecture)
 suffix="$version-linux-$(uname -m)"
 rm -rf "$out" && mkdir -p "$out" "$cache/apt-archives"

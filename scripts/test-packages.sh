@@ -33,7 +33,7 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 jobs=$(nproc)
 build=${KLV_BUILD_DIR:-build}
 pkg_build=${KLV_PACKAGES_BUILD_DIR:-build-packages}
-version=$(sed -n 's/^project (KLVUpdateProgram VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(sed -n 's/^set (KLV_RELEASE_VERSION \([0-9.]*\))/\1/p' CMakeLists.txt)
 arch=$(dpkg --print-architecture)
 suffix="$version-linux-$(uname -m)"
 

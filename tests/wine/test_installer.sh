@@ -6,8 +6,14 @@
 # controller beside it; both programs carry their version resource and icon.
 # The installer, run silently for the current user, installs its folder, a
 # Start-menu entry and an uninstall entry; the installed program starts from
-# there and closes, and the installed klvupd.exe runs; the silent uninstaller
-# removes all it installed and leaves a file the user put into the folder.
+# there and closes, and the installed klvupd.exe runs; the silent
+# uninstaller removes all it installed and leaves a file the user put into the folder. Every version users see is the
+# release's (KLV_RELEASE_VERSION, never the program's internal constant), and
+# the installer asks for no administrator rights. While the program runs,
+# neither the installer nor the uninstaller changes anything: each ends with
+# exit code 3 and a line on standard error; a file they cannot write or
+# remove fails them with exit code 4, naming it, and the uninstall entry
+# stays.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
@@ -15,6 +21,10 @@ source "$here/lib.sh"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-},winemenubuilder.exe=d"
 
 packages=${KLV_WINE_PACKAGES_DIR:?}
+top="$here/../../CMakeLists.txt"
+release=$(sed -n 's/^set (KLV_RELEASE_VERSION \([0-9.]*\))/\1/p' "$top")
+copyright=$(sed -n 's/^set (KLV_COPYRIGHT "\(.*\)")/\1/p' "$top")
+[ -n "$release" ] && [ -n "$copyright" ] || fail "no release version or copyright in CMakeLists.txt"
 # One line of sorted names: the files of a folder, or of a .zip's folder.
 names()
 {
@@ -28,8 +38,8 @@ folder_files()
 {
     ls -A "$1" | names
 }
-real_zip=$(ls "$packages"/klv-r4-updater-[0-9]*-windows-x64.zip) || fail "no .zip for real controllers"
-demo_zip=$(ls "$packages"/klv-r4-updater-demo-*-windows-x64.zip) || fail "no demo .zip"
+real_zip=$(ls "$packages/klv-r4-updater-$release-windows-x64.zip") || fail "no .zip for real controllers"
+demo_zip=$(ls "$packages/klv-r4-updater-demo-$release-windows-x64.zip") || fail "no demo .zip"
 [ "$(zip_files "$real_zip")" = "KLVUpdateProgram.exe LICENSES.txt README.txt hidbridge.dll klvupd.exe" ] ||
     fail "real .zip holds: $(zip_files "$real_zip")"
 [ "$(zip_files "$demo_zip")" = "KLV-R4_UP.upd KLVUpdateProgram.exe LICENSES.txt README.txt hidbridge_sim.dll klvupd.exe" ] ||
@@ -56,17 +66,33 @@ done
 rm -rf "$notices"
 
 # Resource types 14 (icon group) and 16 (version) in each program, and the
-# product name and version in the version resource.
+# product name, release version and copyright in the version resource.
+# One version resource value of a program or installer.
+resource_value()
+{
+    strings -el "$1" | grep -A1 -x "$2" | sed -n 2p
+}
 for flavour in "$KLV_WINE_BIN_DIR:KLV-R4 Updater" "$KLV_WINE_DEMO_DIR:KLV-R4 Updater Demo"; do
     exe="${flavour%%:*}/KLVUpdateProgram.exe"
     types=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n '/Resource Directory section/,$p' |
         grep -oE '^[0-9a-f]{3}   Entry: ID: 0x0000(0e|10)' | awk '{ print $NF }' | tr '\n' ' ')
     [ "$types" = "0x00000e 0x000010 " ] || fail "$exe: resource types '$types', not icon and version"
     strings -el "$exe" | grep -A1 -x ProductName | grep -qx "${flavour#*:}" || fail "$exe: no product name"
-    strings -el "$exe" | grep -A1 -x ProductVersion | grep -qxE '[0-9]+(\.[0-9]+)+' || fail "$exe: no version"
+    for value in "ProductVersion=$release" "FileVersion=$release" "LegalCopyright=$copyright"; do
+        [ "$(resource_value "$exe" "${value%%=*}")" = "${value#*=}" ] ||
+            fail "$exe: ${value%%=*} is '$(resource_value "$exe" "${value%%=*}")', not '${value#*=}'"
+    done
 done
 
-setup=$(ls "$packages"/klv-r4-updater-[0-9]*-windows-x64-setup.exe) || fail "no installer"
+setup=$(ls "$packages/klv-r4-updater-$release-windows-x64-setup.exe") || fail "no installer"
+for value in "ProductVersion=$release" "LegalCopyright=$copyright"; do
+    [ "$(resource_value "$setup" "${value%%=*}")" = "${value#*=}" ] ||
+        fail "installer: ${value%%=*} is '$(resource_value "$setup" "${value%%=*}")', not '${value#*=}'"
+done
+# Run as the user: a per-user installation asks for no administrator rights.
+strings "$setup" | grep -q 'requestedExecutionLevel level="asInvoker"' ||
+    fail "the installer's manifest asks for more than the user's rights"
+
 timeout "$WINE_LIMIT" wine "$(windows_path "$setup")" /S /CurrentUser || fail "the installer failed"
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\KLV-R4 Updater'
 location=$(timeout "$WINE_LIMIT" wine reg query "$key" /v InstallLocation | tr -d '\r' |
@@ -75,6 +101,25 @@ location=$(timeout "$WINE_LIMIT" wine reg query "$key" /v InstallLocation | tr -
 folder=$(winepath -u "$location" 2> /dev/null)
 [ "$(folder_files "$folder")" = "KLVUpdateProgram.exe LICENSES.txt README.txt Uninstall.exe hidbridge.dll klvupd.exe" ] ||
     fail "installed: $(ls "$folder")"
+# What Apps & features shows: the release, its parts, the copyright, and the
+# size in kB of the files installed (NSIS counts each in whole kB).
+reg_value()
+{
+    timeout "$WINE_LIMIT" wine reg query "$key" /v "$1" | tr -d '\r' | sed -n "s/.*$1 *REG_[A-Z]* *//p"
+}
+IFS=. read -r major minor _ <<< "$release"
+for value in "DisplayVersion=$release" "VersionMajor=$(printf 0x%x "$major")" \
+    "VersionMinor=$(printf 0x%x "$minor")" "Comments=$copyright"; do
+    [ "$(reg_value "${value%%=*}")" = "${value#*=}" ] ||
+        fail "uninstall entry: ${value%%=*} is '$(reg_value "${value%%=*}")', not '${value#*=}'"
+done
+size=$(($(reg_value EstimatedSize)))
+bytes=0 files=0
+for file in KLVUpdateProgram.exe LICENSES.txt README.txt hidbridge.dll; do
+    bytes=$((bytes + $(stat -c %s "$folder/$file"))) files=$((files + 1))
+done
+[ "$size" -ge $((bytes / 1024)) ] && [ "$size" -le $((bytes / 1024 + files)) ] ||
+    fail "uninstall entry: EstimatedSize $size kB for $bytes bytes installed"
 case "$folder" in */users/*/AppData/Local/Programs/*) ;; *) fail "not installed for the user: $folder" ;; esac
 shortcut=$(find "$WINEPREFIX/drive_c/users" -name 'KLV-R4 Updater.lnk' -path '*/Start Menu/Programs/*')
 [ -n "$shortcut" ] || fail "no Start-menu entry"
@@ -84,11 +129,77 @@ strings "$shortcut" | grep -q 'KLVUpdateProgram.exe' || fail "the Start-menu ent
 version=$(timeout "$WINE_LIMIT" wine "$location\\klvupd.exe" --version | tr -d '\r')
 echo "$version" | grep -qxE 'klvupd [0-9]+(\.[0-9]+)+' || fail "the installed klvupd.exe: '$version'"
 
-# The installed program starts from its folder and closes with Close.
+# The installed program starts from its folder. While it runs, installing
+# again and uninstalling change nothing and say why; then it closes with
+# Close.
 KLV_WINE_PROGRAM_DIR=$folder
 start_wine_program "Updater Program"
+cd "$here" || fail "no test folder"
+stamp()
+{
+    (cd "$folder" && stat -c '%n %s %Y' -- *)
+}
+# The uninstaller run in place (_?=FOLDER, which must come last and without
+# quotes), so that its exit code is its own: through a batch file, which
+# passes its command line as written.
+uninstall_in_place()
+{
+    printf '@"%s\\Uninstall.exe" /S _?=%s\r\n@exit /b %%ERRORLEVEL%%\r\n' "$location" "$location" \
+        > "$WINEPREFIX/drive_c/uninstall-in-place.bat"
+    timeout "$WINE_LIMIT" wine cmd /c 'C:\uninstall-in-place.bat'
+}
+before=$(stamp)
+errors=$(mktemp)
+status=0
+timeout "$WINE_LIMIT" wine "$(windows_path "$setup")" /S /CurrentUser 2> "$errors" || status=$?
+[ "$status" = 3 ] || fail "the installer over the running program exited with $status, not 3"
+grep -q "KLV-R4 Updater is running: close it" "$errors" || fail "the installer said: $(cat "$errors")"
+status=0
+# Run in place (_?=) the uninstaller's exit code is its own.
+uninstall_in_place 2> "$errors" || status=$?
+[ "$status" = 3 ] || fail "the uninstaller beside the running program exited with $status, not 3"
+grep -q "KLV-R4 Updater is running: close it" "$errors" || fail "the uninstaller said: $(cat "$errors")"
+[ "$(stamp)" = "$before" ] || fail "files changed while the program ran: $(stamp)"
 press_ok_on_language_screen
 quit_wine_with $RIGHT_BUTTON # Close
+
+# A file kept open by another program cannot be written or removed: each
+# run fails, names it, and leaves the installation as it was.
+x86_64-w64-mingw32-gcc -municode -O2 -o "$WINEPREFIX/hold_file.exe" "$here/hold_file.c" ||
+    fail "cannot build the file holder"
+held=$(mktemp -u)
+mkfifo "$held.in"
+hold()
+{
+    timeout "$WINE_LIMIT" wine "$WINEPREFIX/hold_file.exe" "$location\\$1" < "$held.in" > "$held.out" &
+    holder=$!
+    exec 4> "$held.in"
+    wait_until 20 grep -q held "$held.out" || fail "could not hold $1 open"
+}
+release_held()
+{
+    exec 4>&-
+    wait "$holder"
+}
+hold KLVUpdateProgram.exe
+status=0
+timeout "$WINE_LIMIT" wine "$(windows_path "$setup")" /S /CurrentUser 2> "$errors" || status=$?
+[ "$status" = 4 ] || fail "the installer that could not write exited with $status, not 4"
+grep -q "Could not write .*KLVUpdateProgram.exe" "$errors" || fail "the installer said: $(cat "$errors")"
+status=0
+uninstall_in_place 2> "$errors" || status=$?
+release_held
+[ "$status" = 4 ] || fail "the uninstaller that could not remove a file exited with $status, not 4"
+grep -q "could not be removed" "$errors" && grep -q "KLVUpdateProgram.exe" "$errors" ||
+    fail "the uninstaller said: $(cat "$errors")"
+[ -e "$folder/KLVUpdateProgram.exe" ] || fail "the held file is gone"
+timeout "$WINE_LIMIT" wine reg query "$key" > /dev/null 2>&1 || fail "a failed uninstall removed the uninstall entry"
+# The uninstaller removed what it could; the installer puts it back.
+timeout "$WINE_LIMIT" wine "$(windows_path "$setup")" /S /CurrentUser ||
+    fail "the installer failed once the file was free"
+[ "$(folder_files "$folder")" = "KLVUpdateProgram.exe LICENSES.txt README.txt Uninstall.exe hidbridge.dll" ] ||
+    fail "installed again: $(ls "$folder")"
+rm -f "$errors" "$held.in" "$held.out"
 
 # The uninstaller runs from a copy of itself, so the files go a moment later.
 echo "the user's notes" > "$folder/notes.txt"

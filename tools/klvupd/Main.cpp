@@ -59,7 +59,7 @@ int main (int argc, char** argv)
 
     if (command.text == "--version" || command.text == "-V")
     {
-        std::printf ("klvupd %s\n", KLV_VERSION);
+        std::printf ("klvupd %s\n", KLV_RELEASE_VERSION);
         return CommandLine::exitOk;
     }
 

@@ -3,7 +3,9 @@
 
 #include "unit/controller/ControllerFixture.h"
 
+#include "platform/BridgeLibrary.h"
 #include "resources/AccessHints.h"
+#include "resources/MissingBridgeText.h"
 #include "resources/RefusedStartHint.h"
 
 using namespace controllertest;
@@ -395,6 +397,58 @@ TEST_F (Screens, FailedAfterARefusedStartSaysWhatToDo)
     startAndFinish();
     ASSERT_EQ (controller->getState(), UpdateState::Failed);
     EXPECT_EQ (screenText(), failedText());
+}
+
+// A program whose bridge is missing (as its loader tells as it starts) shows,
+// past the language screen, a final screen that names the file, in the
+// language chosen, with Close alone; the controller attached is never reached.
+TEST_F (Screens, WithoutItsBridgeThePastLanguageScreenNamesTheFile)
+{
+    struct MissingBridge
+    {
+        MissingBridge() { platform::setMissingBridge ("hidbridge.dll"); }
+        ~MissingBridge() { platform::setMissingBridge (nullptr); }
+    } missing;
+
+    for (int language = 0; language < TxtLoader::numLanguages; ++language)
+    {
+        destroy();
+        SimControl::reset();
+        create();
+        if (!TxtLoader::getInstance()->isLanguageAvailable (language))
+            continue;
+        SCOPED_TRACE (TxtLoader::getInstance()->getLanguageName (language));
+        chooseLanguage (language);
+        clickOk();
+        settle();
+        EXPECT_TRUE (controller->isFinalScreen());
+
+        const auto expected = missingBridgeText (language, "hidbridge.dll");
+        EXPECT_TRUE (expected.contains ("hidbridge.dll"));
+        EXPECT_TRUE (expected.contains ("KLV-R4"));
+        EXPECT_EQ (screenText(), squeezed (expected));
+
+        EXPECT_FALSE (controller->getOkButton().isVisible());
+        auto& close = controller->getCancelButton();
+        EXPECT_TRUE (close.isVisible());
+        EXPECT_EQ (close.getButtonText(), text (7)); // Close
+        EXPECT_EQ (close.getBounds(), juce::Rectangle<int> (286, 116, 100, 20));
+        expectTextBesideIconAboveButton (*controller, close.getBounds());
+
+        // Lines broken by hand (scripts without spaces) stay whole.
+        auto& layout = controller->getTextLayout();
+        if (expected.containsChar ('\n'))
+        {
+            for (int i = 1; i < layout.getNumGlyphs(); ++i)
+            {
+                if (expected[i - 1] != '\n' && expected[i] != '\n')
+                {
+                    EXPECT_EQ (layout.getGlyph (i).getBaselineY(), layout.getGlyph (i - 1).getBaselineY())
+                        << "a line broke before glyph " << i;
+                }
+            }
+        }
+    }
 }
 
 // Chinese, Korean and Japanese screens draw their text as large as the Latin

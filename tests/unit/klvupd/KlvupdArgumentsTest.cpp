@@ -61,7 +61,8 @@ TEST_F (KlvupdArguments, JoinedShortValuesAndTheOldVersionOption)
     {
         const auto version = runKlvupd ({option});
         EXPECT_EQ (version.exitCode, 0);
-        EXPECT_TRUE (version.out.startsWith ("klvupd ")) << version.out;
+        // The release users see, not the program's internal constant.
+        EXPECT_EQ (version.out, juce::String ("klvupd " KLV_RELEASE_VERSION "\n"));
     }
 }
 
