@@ -169,7 +169,12 @@ function (klv_install_flavour component package program bridge updateFile)
     endif()
 
     install (TARGETS ${program} RUNTIME DESTINATION ${folder} COMPONENT ${component} ${exclude})
-    install (TARGETS klvupd RUNTIME DESTINATION ${folder} COMPONENT ${component} ${exclude})
+    # The demo's klvupd loads only the simulated bridge beside it.
+    set (tool klvupd)
+    if (ARG_DEMO)
+        set (tool klvupd_demo)
+    endif()
+    install (TARGETS ${tool} RUNTIME DESTINATION ${folder} COMPONENT ${component} ${exclude})
     # A private library: loaded by the program, not run.
     install (TARGETS ${bridge} LIBRARY DESTINATION ${folder}
              PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ COMPONENT ${component} ${exclude})
@@ -282,7 +287,7 @@ set (realFiles $<TARGET_FILE:KLVUpdateProgram> $<TARGET_FILE:hidbridge_hidapi> $
 if (KLV_UPDATE_FILE)
     list (APPEND realFiles ${KLV_UPDATE_FILE})
 endif()
-set (demoFiles $<TARGET_FILE:KLVUpdateProgramDemo> $<TARGET_FILE:hidbridge_sim> $<TARGET_FILE:klvupd>
+set (demoFiles $<TARGET_FILE:KLVUpdateProgramDemo> $<TARGET_FILE:hidbridge_sim> $<TARGET_FILE:klvupd_demo>
      ${KLV_SAMPLE_FILE} ${KLV_BUNDLE_FILES}/demo/README.txt)
 string (REPLACE ";" "|" realFiles "${realFiles}")
 string (REPLACE ";" "|" demoFiles "${demoFiles}")
@@ -298,4 +303,4 @@ add_custom_target (bundles
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     COMMENT "Bundles in ${CPACK_PACKAGE_DIRECTORY}"
     VERBATIM)
-add_dependencies (bundles KLVUpdateProgram KLVUpdateProgramDemo hidbridge_hidapi hidbridge_sim klvupd klv_demo)
+add_dependencies (bundles KLVUpdateProgram KLVUpdateProgramDemo hidbridge_hidapi hidbridge_sim klvupd klvupd_demo klv_demo)

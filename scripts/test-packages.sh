@@ -111,6 +111,11 @@ echo "== Contents"
 tar_file "$real_tar" KLV-R4_UP.upd | cmp -s - "$work/KLV-R4_UP.upd" || fail "$real_tar: not the given update file"
 tar_file "$demo_tar" KLV-R4_UP.upd | cmp -s - "$sample" || fail "$demo_tar: not the sample file"
 tar_file "$real_tar" README.txt | grep -q "70-klv-r4.rules" || fail "$real_tar: README.txt does not tell the rule"
+# The demo's klvupd, unpacked, drives the simulated controller beside it.
+rm -rf "$work/demo-tar" && mkdir "$work/demo-tar" && tar xzf "$demo_tar" -C "$work/demo-tar"
+listed=$("$work/demo-tar/$(basename "$demo_tar" .tar.gz)/klvupd" devices 2>&1) ||
+    fail "the demo's klvupd devices: $listed"
+echo "$listed" | grep -q 'KLV-R4 (simulated)' || fail "the demo's klvupd sees no simulated controller: $listed"
 
 lib=usr/lib/klv-r4-updater
 expected="usr/bin/klv-r4-updater usr/bin/klvupd $lib/KLV-R4_UP.upd $lib/KLVUpdateProgram $lib/klvupd $lib/libhidbridge.so

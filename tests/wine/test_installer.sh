@@ -115,7 +115,7 @@ for value in "DisplayVersion=$release" "VersionMajor=$(printf 0x%x "$major")" \
 done
 size=$(($(reg_value EstimatedSize)))
 bytes=0 files=0
-for file in KLVUpdateProgram.exe LICENSES.txt README.txt hidbridge.dll; do
+for file in KLVUpdateProgram.exe LICENSES.txt README.txt hidbridge.dll klvupd.exe; do
     bytes=$((bytes + $(stat -c %s "$folder/$file"))) files=$((files + 1))
 done
 [ "$size" -ge $((bytes / 1024)) ] && [ "$size" -le $((bytes / 1024 + files)) ] ||

@@ -49,7 +49,7 @@ for file in $(binaries); do
     count=$((count + 1))
     osslsigncode verify -in "$file" 2>&1 | grep -q "Signature verification: ok" && fail "$file is signed"
 done
-[ "$count" = 6 ] || fail "$count Windows binaries in the bundles, not 6 (two programs, two bridges, two installers)"
+[ "$count" = 8 ] || fail "$count Windows binaries in the bundles, not 8 (two programs, two klvupd.exe, two bridges, two installers)"
 
 step "the bundles with a certificate"
 KLV_SIGN_CERT="$work/cert.pfx" KLV_SIGN_PASSWORD=the-password cmake --build "$build" --target bundles \
