@@ -197,7 +197,7 @@ timeout "$WINE_LIMIT" wine reg query "$key" > /dev/null 2>&1 || fail "a failed u
 # The uninstaller removed what it could; the installer puts it back.
 timeout "$WINE_LIMIT" wine "$(windows_path "$setup")" /S /CurrentUser ||
     fail "the installer failed once the file was free"
-[ "$(folder_files "$folder")" = "KLVUpdateProgram.exe LICENSES.txt README.txt Uninstall.exe hidbridge.dll" ] ||
+[ "$(folder_files "$folder")" = "KLVUpdateProgram.exe LICENSES.txt README.txt Uninstall.exe hidbridge.dll klvupd.exe" ] ||
     fail "installed again: $(ls "$folder")"
 rm -f "$errors" "$held.in" "$held.out"
 
