@@ -127,12 +127,9 @@ void WatchTerminalView::progress (const Workers& workers, const Tally& tally)
             text += "\r\x1b[K" + TerminalView::cut (TerminalView::bar (*w, width), width) + "\n";
             ++lines;
         }
+    const auto updating = lines > 0 ? " (" + std::to_string (lines) + " updating)" : std::string();
     text += "\r\x1b[K" +
-            TerminalView::cut (tallyText (tally) + "  (" +
-                                   (lines > 0 ? std::to_string (lines) + " updating; " : std::string()) +
-                                   "waiting for controllers, Ctrl-C stops)",
-                               width) +
-            "\n";
+            TerminalView::cut (tallyText (tally) + updating + ". Ctrl-C stops watching.", width) + "\n";
     ++lines;
     // Only a redraw of as many lines as the last may replace it unwritten:
     // its cursor move counts that many.
