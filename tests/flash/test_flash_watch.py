@@ -20,7 +20,7 @@ import termios
 import time
 import unittest
 
-from flashlib import BUILD, CHECK_TRACE, REAL_KLVUPD, SAMPLE, sim_env, temp_dir
+from flashlib import BUILD, CHECK_TRACE, DEMO_KLVUPD, REAL_KLVUPD, SAMPLE, sim_env, temp_dir
 
 sys.path.insert(0, os.path.dirname(CHECK_TRACE))
 import check_trace  # noqa: E402
@@ -246,7 +246,8 @@ class ABenchSession(unittest.TestCase):
                 command(tmp, "plug")
                 watch.next_event("completed", controller=2)
             finally:
-                code, err = watch.stop()
+                code, err = watch.stop(signal.SIGTERM)
+            # Stopped while waiting, as a service manager stops it: no unit was cut short.
             self.assertEqual(code, 0, err)
             self.assertEqual((completed["versionAfter"], completed["path"]), (102, node(tmp, 0)))
             self.assertEqual([e["path"] for e in watch.named("found")], [node(tmp, 0), node(tmp, 1)])
@@ -254,6 +255,29 @@ class ABenchSession(unittest.TestCase):
             self.assertEqual([len(taken[node(tmp, n)]) for n in (0, 1)], [1, 1])
             self.assertTrue(all(whole_update(taken[node(tmp, n)][0]) for n in (0, 1)))
             self.assertEqual(len(watch.log_lines()), 2)
+
+
+class WithoutNodes(unittest.TestCase):
+    def test_the_simulated_bridge_s_controllers_are_each_updated_once(self):
+        # That bridge tells no device node: a controller back from its restart
+        # is known only by being the one its unit takes.
+        with temp_dir() as tmp:
+            p = subprocess.Popen([DEMO_KLVUPD, "flash", "--watch", "--json", SAMPLE], env=sim_env(tmp, controllers=2),
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            watch = JsonWatch.__new__(JsonWatch)
+            watch.p, watch.events, watch.pending = p, [], b""
+            try:
+                watch.next_event("completed")
+                watch.next_event("completed")
+            finally:
+                code, err = watch.stop()
+            self.assertEqual(code, 0, err)
+            # Side by side: either may end first.
+            self.assertEqual(sorted((e["controller"], e["versionAfter"]) for e in watch.named("completed")),
+                             [(1, 102), (2, 102)])
+            self.assertEqual([e["controller"] for e in watch.named("found")], [1, 2])
+            with open(os.path.join(tmp, "trace")) as f:
+                self.assertEqual(sum(line.startswith("OUT f0") for line in f), 2)
 
 
 class Refused(unittest.TestCase):

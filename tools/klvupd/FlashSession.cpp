@@ -11,6 +11,7 @@
 #include "platform/ExecutableFolder.h"
 #include "platform/ThreadStart.h"
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -518,9 +519,15 @@ int FlashSession::watch()
     watchView->watching (check.version);
     workersReady = true;
 
+    bool pathlessRunning = false;
     const auto startUnit = [&] (const WatchUnits::Arrival& arrival)
     {
         const auto& c = arrival.controller;
+        // Without a node, a controller that comes while a unit runs may be
+        // that unit's, back from its restart: the unit takes it first, and it
+        // is looked at again once the unit has ended.
+        if (c.path.empty() && pathlessRunning)
+            return;
         // A controller a restarting unit has taken as its own is that unit, back.
         if (!known.claim (c.number))
             return;
@@ -593,8 +600,13 @@ int FlashSession::watch()
     for (auto seen = events.busChanges();;)
     {
         if (look && !watchEnding && !interrupted)
+        {
+            pathlessRunning = std::any_of (
+                workers.begin(), workers.end(),
+                [] (const auto& w) { return w->isThreadRunning() && w->setup().controller.path.empty(); });
             for (const auto& arrival : units.look (bridge.controllers(), check.version))
                 startUnit (arrival);
+        }
         look = false;
 
         for (size_t i = 0; i < workers.size(); ++i)
