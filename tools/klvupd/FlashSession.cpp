@@ -5,7 +5,9 @@
 #include "JsonView.h"
 #include "StopSignal.h"
 #include "TerminalView.h"
+#include "WatchJsonView.h"
 #include "WatchLog.h"
+#include "WatchTerminalView.h"
 #include "WatchUnits.h"
 #include "controller/updatefile/UpdateFileReader.h"
 #include "platform/ExecutableFolder.h"
@@ -469,10 +471,9 @@ namespace
 std::string utcNow()
 {
     const std::time_t t = std::time (nullptr);
-    std::tm utc{};
-    ::gmtime_r (&t, &utc);
-    char text[32];
-    std::strftime (text, sizeof (text), "%Y-%m-%dT%H:%M:%SZ", &utc);
+    char text[32] = {};
+    if (const std::tm* utc = std::gmtime (&t)) // the main thread's only use of its static result
+        std::strftime (text, sizeof (text), "%Y-%m-%dT%H:%M:%SZ", utc);
     return text;
 }
 
