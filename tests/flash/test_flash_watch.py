@@ -12,6 +12,7 @@ import os
 import pty
 import re
 import select
+import shutil
 import signal
 import struct
 import subprocess
@@ -99,11 +100,11 @@ def wait_for(condition, what):
 class JsonWatch:
     """klvupd flash --watch --json, its events read as they come."""
 
-    def __init__(self, tmp, args=(), **settings):
+    def __init__(self, tmp, args=(), upd=SAMPLE, **settings):
         self.tmp = tmp
         self.log = os.path.join(tmp, "bench.log")
         self.p = subprocess.Popen([REAL_KLVUPD, "flash", "--watch", "--json", "--log", self.log] + list(args) +
-                                  [SAMPLE], env=bench_env(tmp, **settings), stdin=subprocess.DEVNULL,
+                                  [upd], env=bench_env(tmp, **settings), stdin=subprocess.DEVNULL,
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.events, self.pending = [], b""
         self.next_event("watching")
@@ -255,6 +256,55 @@ class ABenchSession(unittest.TestCase):
             self.assertEqual([len(taken[node(tmp, n)]) for n in (0, 1)], [1, 1])
             self.assertTrue(all(whole_update(taken[node(tmp, n)][0]) for n in (0, 1)))
             self.assertEqual(len(watch.log_lines()), 2)
+
+
+class BetweenUnits(unittest.TestCase):
+    def test_an_update_file_changed_since_the_start_fails_the_unit_before_anything_is_sent(self):
+        with temp_dir() as tmp:
+            upd, part = os.path.join(tmp, "KLV-R4_UP.upd"), os.path.join(tmp, "part.bin")
+            shutil.copy(SAMPLE, upd)
+            with open(part, "wb") as f:
+                f.write(b"another firmware" * 100)
+            subprocess.run([REAL_KLVUPD, "build", "-o", os.path.join(tmp, "other.upd"), "--firmware-version", "103",
+                            "--section", "1:Y:" + part], check=True, capture_output=True)
+            watch = JsonWatch(tmp, upd=upd)
+            try:
+                command(tmp, "plug")
+                watch.next_event("completed", controller=1)
+                os.replace(os.path.join(tmp, "other.upd"), upd)
+                command(tmp, "plug")
+                failed = watch.next_event("failed", controller=2)
+            finally:
+                code, err = watch.stop()
+            self.assertEqual(code, 1, err)
+            self.assertEqual(failed["reason"], "the update file changed since the watch began: nothing was sent")
+            self.assertEqual(plug_ins(tmp)[node(tmp, 1)], [])
+            self.assertEqual([l["outcome"] for l in watch.log_lines()], ["completed", "failed"])
+
+    def test_quiet_and_piped_only_the_failures_and_the_tally(self):
+        with temp_dir() as tmp:
+            log = os.path.join(tmp, "bench.log")
+            p = subprocess.Popen([REAL_KLVUPD, "flash", "--watch", "-q", "--log", log, SAMPLE], env=bench_env(tmp),
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+            def logged():
+                if not os.path.exists(log):
+                    return 0
+                with open(log) as f:
+                    return len(f.read().splitlines())
+
+            try:
+                command(tmp, "plug")
+                wait_for(lambda: logged() == 1, "the first unit logged")
+                command(tmp, "plug refuse=5")
+                wait_for(lambda: logged() == 2, "the second unit logged")
+            finally:
+                p.send_signal(signal.SIGINT)
+                out, err = p.communicate(timeout=LIMIT)
+            self.assertEqual(p.returncode, 1, err)
+            self.assertRegex(out, r"^unit 2  \S+hidraw1  1\.00 -> -  FAILED after \d+\.\d s: report 5 \(SectionData 3 "
+                                  r"of \d+ in section 1\) was answered 0xE5, not 0xF9\n\nDone: updated 1, up to date 0, "
+                                  r"failed 1\.\n$")
 
 
 class WithoutNodes(unittest.TestCase):
