@@ -238,9 +238,10 @@ class ABenchSession(unittest.TestCase):
 
     def test_one_that_restarts_the_instant_it_says_done_is_done(self):
         # It leaves the bus right after its 0xFC and is back at its node with
-        # 1.02: that is the unit updated, not a new one.
+        # 1.02: that is the unit updated, not a new one. A keyboard on the
+        # bus (at hidraw0) is never a unit and never opened.
         with temp_dir() as tmp:
-            watch = JsonWatch(tmp, leave_after_done_ms=0, restart_ms=0)
+            watch = JsonWatch(tmp, leave_after_done_ms=0, restart_ms=0, foreign=1)
             try:
                 command(tmp, "plug")
                 completed = watch.next_event("completed", controller=1)
@@ -250,11 +251,12 @@ class ABenchSession(unittest.TestCase):
                 code, err = watch.stop(signal.SIGTERM)
             # Stopped while waiting, as a service manager stops it: no unit was cut short.
             self.assertEqual(code, 0, err)
-            self.assertEqual((completed["versionAfter"], completed["path"]), (102, node(tmp, 0)))
-            self.assertEqual([e["path"] for e in watch.named("found")], [node(tmp, 0), node(tmp, 1)])
+            self.assertEqual((completed["versionAfter"], completed["path"]), (102, node(tmp, 1)))
+            self.assertEqual([e["path"] for e in watch.named("found")], [node(tmp, 1), node(tmp, 2)])
             taken = plug_ins(tmp)
-            self.assertEqual([len(taken[node(tmp, n)]) for n in (0, 1)], [1, 1])
-            self.assertTrue(all(whole_update(taken[node(tmp, n)][0]) for n in (0, 1)))
+            self.assertEqual([len(taken[node(tmp, n)]) for n in (1, 2)], [1, 1])
+            self.assertTrue(all(whole_update(taken[node(tmp, n)][0]) for n in (1, 2)))
+            self.assertEqual([l for l in trace_lines(tmp) if l.endswith(node(tmp, 0)) and not l.startswith("PLUG")], [])
             self.assertEqual(len(watch.log_lines()), 2)
 
 
