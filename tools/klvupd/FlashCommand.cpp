@@ -11,7 +11,7 @@ namespace
 const char* const help =
     "Usage: klvupd flash [--all | --device N|PATH] [--wait SECONDS] [--yes] [--json | -q]\n"
     "                    [--allow-older] [--allow-reinstall] [--] FILE\n"
-    "       klvupd flash --watch [--log LOGFILE] [--json | -q] [--allow-older] [--] FILE\n"
+    "       klvupd flash --watch [--log LOGFILE] [--json | -q] [--allow-older] FILE\n"
     "\n"
     "Checks FILE as the update program does, finds the KLV-R4 controllers that the\n"
     "device bridge beside klvupd sees, shows each one's firmware version beside\n"
