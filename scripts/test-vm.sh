@@ -86,6 +86,7 @@ run_scenario()
 }
 
 run_scenario scenario_klvupd 300 "$upd"
+run_scenario scenario_watch 120 "$upd"
 run_scenario scenario_udev 120 "$upd"
 KLV_VM_XVFB=1 run_scenario scenario_window 300 "$upd"
 KLV_VM_XVFB=1 run_scenario scenario_wine 600 "$upd" "$vm_work/wine-prefix" "$root/$windows_build"

@@ -109,8 +109,9 @@ class AsDocumented(unittest.TestCase):
                                  list(range(1, 1 + sum(d["type"] == 13 for d in devices))))
                 self.assertTrue(any(d["controller"] is None and d["version"] is None for d in devices), devices)
 
-        # Every documented event but error (the next test's) was met.
-        self.assertEqual(seen, set(documented()) - {"error"})
+        # Every documented event but error (the next test's) and a watch's own
+        # (test_flash_watch's) was met.
+        self.assertEqual(seen, set(documented()) - {"error", "watching", "notAgain", "summary"})
 
     def test_every_failure_is_an_error_event(self):
         with temp_dir() as tmp:

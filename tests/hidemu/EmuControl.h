@@ -33,13 +33,18 @@ namespace klvemu
 //                          KLV_EMU_DIR): it refuses a new UpdateStart until it
 //                          is unplugged; one not attached at start was
 //                          unplugged in between
+//   KLV_EMU_NODE_IN_TRACE=1 each OUT line of the trace ends with the node that
+//                          took the report (several controllers updated at once)
 //   KLV_EMU_PRODUCT=TEXT   the other HID devices' product string (default: USB Keyboard)
 //   KLV_EMU_MANUFACTURER=TEXT, KLV_EMU_SERIAL=TEXT  every device's manufacturer
 //                          string and serial number (default: Test, empty); a
 //                          byte that is not UTF-8 comes as the lone surrogate
 //                          U+DC00 + byte
 //   KLV_EMU_CONTROL=FILE   commands, one per line, read every 50 ms and then
-//                          removed: unplug, plug, reset (gone and back under
+//                          removed: unplug [NODE] (the first controller, or the
+//                          device at NODE), plug [firmware=N] [path=NODE]
+//                          [refuse=N] (a controller that answers 0xE5 to its
+//                          own report N), reset (gone and back under
 //                          the same path within 100 ms), interrupt (the next
 //                          read is interrupted by a signal), failenum N (the
 //                          next N enumerations fail)

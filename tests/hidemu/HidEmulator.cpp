@@ -52,6 +52,8 @@ struct Device
     bool present = true;
     bool denied = false;
     bool interrupt = false;
+    int reportsTaken = 0;
+    int refuseAt = 0;                          // its own report number that it answers 0xE5 (0: none)
     std::unique_ptr<SimController> controller; // null for other HID devices
     std::vector<hid_device*> handles;
 };
@@ -237,11 +239,18 @@ public:
 
         const unsigned char* report = data + 1;
         ++reportCount;
-        traceLine ("OUT " + hex (report, SimController::reportSize));
+        traceLine ("OUT " + hex (report, SimController::reportSize) + (nodeInTrace ? " " + d->path : ""));
         if (d->controller == nullptr)
             return (int) length; // another device: it takes the report and says nothing
 
-        const auto response = klvsim::respond (*d->controller, settings, reportCount, report);
+        // A controller plugged in to refuse its own report N, whatever the others took.
+        auto own = settings;
+        if (++d->reportsTaken == d->refuseAt)
+        {
+            own.codeAtReport = reportCount;
+            own.codeAtValue = 0xE5;
+        }
+        const auto response = klvsim::respond (*d->controller, own, reportCount, report);
         if (keepUpdates)
             keepUpdateOf (*d, report, response);
         if (response.leave)
@@ -529,6 +538,7 @@ private:
         concurrent = 0;
         denied = envInt ("KLV_EMU_DENIED", 0) != 0;
         keepUpdates = envInt ("KLV_EMU_KEEP_STATE", 0) != 0;
+        nodeInTrace = envInt ("KLV_EMU_NODE_IN_TRACE", 0) != 0;
         foreignProduct = envText ("KLV_EMU_PRODUCT", L"USB Keyboard");
         manufacturer = envText ("KLV_EMU_MANUFACTURER", L"Test");
         serial = envText ("KLV_EMU_SERIAL", L"");
@@ -690,16 +700,37 @@ private:
         for (const auto& command : commands)
         {
             std::istringstream words (command);
-            std::string verb;
-            int count = 1;
-            words >> verb >> count;
+            std::string verb, argument;
+            words >> verb >> argument;
+            const int count = argument.empty() ? 1 : std::atoi (argument.c_str());
             std::shared_ptr<Device> controller;
             for (const auto& d : devices)
                 if (d->controller != nullptr && controller == nullptr)
                     controller = d;
 
             if (verb == "plug")
-                attachLocked (true, settings.firmwareVersion, {});
+            {
+                // plug [firmware=N] [path=NODE] [refuse=N]
+                int firmware = settings.firmwareVersion, refuseAt = 0;
+                std::string path;
+                for (std::string word = argument; !word.empty(); word.clear(), words >> word)
+                {
+                    const auto value = word.substr (word.find ('=') + 1);
+                    if (word.rfind ("firmware=", 0) == 0)
+                        firmware = std::atoi (value.c_str());
+                    else if (word.rfind ("path=", 0) == 0)
+                        path = value;
+                    else if (word.rfind ("refuse=", 0) == 0)
+                        refuseAt = std::atoi (value.c_str());
+                }
+                if (const auto d = find (attachLocked (true, firmware, path).c_str()))
+                    d->refuseAt = refuseAt;
+            }
+            else if (verb == "unplug" && !argument.empty())
+            {
+                if (const auto d = find (argument.c_str()))
+                    detachLocked (d);
+            }
             else if (verb == "unplug" && controller != nullptr)
                 detachLocked (controller);
             else if (verb == "reset" && controller != nullptr)
@@ -722,6 +753,7 @@ private:
     bool denied = false;
     std::wstring foreignProduct, manufacturer, serial; // the devices' strings
     bool keepUpdates = false;
+    bool nodeInTrace = false;                         // each OUT line ends with the node that took the report
     std::map<std::string, std::string> keptUpdates;   // the UpdateStart report kept, by node
     std::vector<std::shared_ptr<Device>> devices;     // attached, in node order
     std::vector<std::shared_ptr<Device>> everyDevice; // for counting handles

@@ -12,6 +12,7 @@ namespace
 const char* const help =
     "Usage: klvupd flash [--all | --device N|PATH] [--wait SECONDS] [--yes] [--json | -q]\n"
     "                    [--allow-older] [--allow-reinstall] [--] FILE\n"
+    "       klvupd flash --watch [--log LOGFILE] [--json | -q] [--allow-older] FILE\n"
     "\n"
     "Checks FILE as the update program does, finds the KLV-R4 controllers that the\n"
     "device bridge beside klvupd sees, shows each one's firmware version beside\n"
@@ -35,6 +36,13 @@ const char* const help =
     "                     controller's\n"
     "  --allow-reinstall  write the file even when the controller already has its\n"
     "                     firmware version\n"
+    "  --watch            update each KLV-R4 as it is plugged in, until Ctrl-C: one\n"
+    "                     older than FILE is updated once, side by side with any\n"
+    "                     other; one at FILE's version (or newer) is left alone; one\n"
+    "                     whose update failed is tried again only after it has been\n"
+    "                     unplugged and plugged in again; nothing is asked\n"
+    "  --log LOGFILE      with --watch: append one JSON line per finished controller\n"
+    "                     to LOGFILE, written to the disk as each one ends\n"
     "  --                 ends the options: FILE may then begin with a dash\n"
     "\n"
     "A controller whose firmware is already the file's version, or newer, is left\n"
@@ -49,6 +57,11 @@ const char* const help =
     "After a stop nothing more is sent, and klvupd says which controllers were left\n"
     "mid-update: they need the update again. A closed or slow output never stops or\n"
     "holds up an update.\n"
+    "\n"
+    "With --watch, the first Ctrl-C stops watching: no other controller is updated,\n"
+    "the ones being updated finish, then the tally. A second Ctrl-C stops them at\n"
+    "once. The exit status is then that of the controllers: 0 when none failed, 1\n"
+    "when one did, 128+N only when a signal cut an update short.\n"
     "\n"
     "Exit codes:\n"
     "  0      every chosen controller completed or was already up to date\n"
@@ -75,7 +88,7 @@ namespace FlashCommand
 {
 int run (juce::ArgumentList list)
 {
-    const auto operands = CommandLine::takeOperandsAfterDoubleDash (list, "--device|--wait");
+    const auto operands = CommandLine::takeOperandsAfterDoubleDash (list, "--device|--wait|--log");
     if (CommandLine::printsHelp (list, help))
         return CommandLine::exitOk;
     jsonWanted = CommandLine::containsOption (list, "--json");
@@ -87,6 +100,11 @@ int run (juce::ArgumentList list)
     options.yes = CommandLine::takeOption (list, "--yes|-y");
     options.quiet = CommandLine::takeOption (list, "--quiet|-q");
     options.all = CommandLine::takeOption (list, "--all");
+    options.watch = CommandLine::takeOption (list, "--watch");
+    const auto log = CommandLine::takeValue (list, "--log");
+    if (log.found && (log.missing || log.text.isEmpty()))
+        return usageError ("--log needs a file name");
+    options.logPath = log.text.toStdString();
 
     for (const auto& [name, target, low] :
          {std::tuple<const char*, int*, int>{"--device", &options.device, 1},
@@ -112,6 +130,15 @@ int run (juce::ArgumentList list)
         return usageError ("give --json or --quiet, not both");
     if (options.all && (options.device > 0 || !options.devicePath.empty()))
         return usageError ("give --all or --device N, not both");
+    if (log.found && !options.watch)
+        return usageError ("--log goes with --watch");
+    if (options.watch && (options.device > 0 || !options.devicePath.empty()))
+        return usageError ("--watch updates every KLV-R4 plugged in: give --watch or --device, not both");
+    if (options.watch && options.waitSeconds > 0)
+        return usageError ("--watch waits until it is stopped: give --watch or --wait, not both");
+    if (options.watch && options.allowReinstall)
+        return usageError ("--watch does not take --allow-reinstall: a controller would be written again "
+                           "each time it is plugged in");
 
     juce::StringArray files;
     for (int i = 0; i < list.size(); ++i)

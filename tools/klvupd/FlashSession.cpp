@@ -6,13 +6,20 @@
 #include "StopSignal.h"
 #include "System.h"
 #include "TerminalView.h"
+#include "WatchJsonView.h"
+#include "WatchLog.h"
+#include "WatchTerminalView.h"
+#include "WatchUnits.h"
 #include "controller/updatefile/UpdateFileReader.h"
 #include "platform/ExecutableFolder.h"
 #include "platform/ThreadStart.h"
 
+#include <algorithm>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace
 {
@@ -30,7 +37,12 @@ double steadySeconds()
 
 FlashSession::FlashSession (const Options& o) : options (o), out (1), err (2)
 {
-    if (options.json)
+    if (options.watch && options.json)
+        watchView = std::make_unique<WatchJsonView> (out, err);
+    else if (options.watch)
+        watchView = std::make_unique<WatchTerminalView> (options.quiet, out,
+                                                         options.stdoutIsTerminal ? 1 : -1);
+    else if (options.json)
         view = std::make_unique<JsonView> (out, err);
     else
         view = std::make_unique<TerminalView> (
@@ -90,6 +102,10 @@ int FlashSession::update()
 {
     if (!checkFile())
         return fail (CommandLine::exitError, std::string (badFileText) + " " + describeUnusable (check));
+
+    // A watch never asks: starting it is the consent.
+    if (options.watch)
+        return watch();
 
     if (!options.yes && !options.stdinIsTerminal)
         return fail (CommandLine::exitError, "standard input is not a terminal, so nobody can be asked: "
@@ -369,6 +385,20 @@ void FlashSession::signalled (int signal)
 {
     ++signalsSeen;
 
+    // Ctrl-C is how a watch ends: the first lets the running updates
+    // finish, a second stops them, as a second Ctrl-C stops a flash.
+    if (options.watch)
+    {
+        if (signal == SIGINT && !watchEnding.exchange (true))
+            return;
+        if (!interrupted)
+        {
+            stopSignal = signal;
+            stop();
+        }
+        return;
+    }
+
     // Ctrl-C while firmware is written: a second one within a few seconds stops.
     bool writing = false;
     if (workersReady)
@@ -411,4 +441,205 @@ void FlashSession::leaveUnasked (int signal)
     std::fputs ("\nInterrupted: nothing was sent.\n", stderr);
     std::fflush (stderr); // buffered where it is a Windows console
     std::_Exit (status);
+}
+
+//==============================================================================
+std::string FlashSession::fileChanged()
+{
+    const auto again = readUpdateFile (options.file);
+    if (!isUsableUpdateFile (again))
+        return std::string (badFileText) + " " + describeUnusable (again) + ": nothing was sent";
+    bool same = again.version == check.version && again.total == check.total;
+    for (size_t i = 0; i < check.sections.size(); ++i)
+        same = same && again.sections[i].sendFlag == check.sections[i].sendFlag &&
+               again.sections[i].dataLength == check.sections[i].dataLength &&
+               again.sections[i].checksum == check.sections[i].checksum;
+    return same ? std::string() : "the update file changed since the watch began: nothing was sent";
+}
+
+namespace
+{
+std::string utcNow()
+{
+    const std::time_t t = std::time (nullptr);
+    char text[32] = {};
+    if (const std::tm* utc = std::gmtime (&t)) // the main thread's only use of its static result
+        std::strftime (text, sizeof (text), "%Y-%m-%dT%H:%M:%SZ", utc);
+    return text;
+}
+
+// One finished unit, as the log keeps it.
+std::string logLine (int unit, const BridgeLibrary::Controller& c, const char* outcome,
+                     const std::string& reason, const juce::var& versionAfter, double seconds)
+{
+    juce::DynamicObject::Ptr o = new juce::DynamicObject();
+    o->setProperty ("time", juce::String (utcNow()));
+    o->setProperty ("controller", unit);
+    o->setProperty ("path", JsonView::textOrNull (c.path));
+    o->setProperty ("versionBefore", c.version);
+    o->setProperty ("versionAfter", versionAfter);
+    o->setProperty ("outcome", outcome);
+    o->setProperty ("reason", JsonView::textOrNull (reason));
+    o->setProperty ("seconds", juce::roundToInt (seconds * 1000.0) / 1000.0);
+    return JsonView::line (o) + "\n";
+}
+} // namespace
+
+int FlashSession::watch()
+{
+    // A log that cannot be written is found out before anything is touched.
+    WatchLog log;
+    if (!options.logPath.empty())
+        if (std::string why; !log.open (options.logPath, why))
+            return fail (CommandLine::exitError, "cannot open the log " + options.logPath + ": " + why);
+
+    if (const int status = openBridge(); status != CommandLine::exitOk)
+        return status;
+
+    const auto keep = [&] (const std::string& line)
+    {
+        if (std::string why; log.isOpen() && !log.append (line, why))
+            err.write (CommandLine::forStderr ("klvupd flash: warning: the log " +
+                                               CommandLine::printable (options.logPath) +
+                                               " did not take a unit's line: " + why + "\n"));
+    };
+
+    WatchUnits units;
+    WatchView::Tally tally;
+    std::vector<bool> told;
+    int unitCount = 0;
+    watchView->watching (check.version);
+    workersReady = true;
+
+    bool pathlessRunning = false;
+    const auto startUnit = [&] (const WatchUnits::Arrival& arrival)
+    {
+        const auto& c = arrival.controller;
+        // Without a node, a controller that comes while a unit runs may be
+        // that unit's, back from its restart: the unit takes it first, and it
+        // is looked at again once the unit has ended.
+        if (c.path.empty() && pathlessRunning)
+            return;
+        // A controller a restarting unit has taken as its own is that unit, back.
+        if (!known.claim (c.number))
+            return;
+        const int unit = ++unitCount;
+        watchView->found (unit, c, check.version);
+
+        if (arrival.failedBefore)
+            return watchView->notAgain (unit, c);
+
+        // A version the bridge only guessed says nothing about this controller.
+        const bool versionKnown = c.versionExact && c.version > 0;
+        if (versionKnown &&
+            (c.version == check.version || (c.version > check.version && !options.allowOlder)))
+        {
+            ++tally.upToDate;
+            units.leftAlone (c);
+            watchView->leftAlone (unit, c, check.version, tally);
+            keep (
+                logLine (unit, c, "upToDate", c.version == check.version ? "same" : "newer", c.version, 0.0));
+            return;
+        }
+
+        units.started (c);
+        if (const auto changed = fileChanged(); !changed.empty())
+        {
+            ++tally.failed;
+            units.ended (c, WatchUnits::Ending::failed, bridge.controllers());
+            watchView->notStarted (unit, c, changed, tally);
+            keep (logLine (unit, c, "failed", changed, juce::var(), 0.0));
+            return;
+        }
+
+        FlashWorker::Setup setup;
+        setup.index = unit;
+        setup.controller = c;
+        setup.updateFile = options.file;
+        setup.fileVersion = check.version;
+        setup.totalDataSize = check.total;
+        setup.sections = check.sections;
+        workers.push_back (std::make_unique<FlashWorker> (setup, bridge, events, gate, known));
+        told.push_back (false);
+        if (workers.back()->start())
+            watchView->started (*workers.back());
+    };
+
+    const auto endUnit = [&] (const FlashWorker& w)
+    {
+        const auto& r = w.result();
+        const bool completed = r.outcome == FlashWorker::Outcome::completed;
+        ++(completed                                        ? tally.updated
+           : r.outcome == FlashWorker::Outcome::interrupted ? tally.interrupted
+                                                            : tally.failed);
+        units.ended (w.setup().controller, completed ? WatchUnits::Ending::done : WatchUnits::Ending::failed,
+                     bridge.controllers());
+        watchView->finished (w, tally);
+        keep (logLine (w.setup().index, w.setup().controller, WatchView::outcomeName (r), r.reason,
+                       completed && r.versionAfter >= 0 ? juce::var (r.versionAfter) : juce::var(),
+                       r.seconds));
+    };
+
+    const auto running = [&]
+    {
+        int n = 0;
+        for (const auto& w : workers)
+            n += w->isThreadRunning() ? 1 : 0;
+        return n;
+    };
+
+    bool look = true, endingTold = false;
+    for (auto seen = events.busChanges();;)
+    {
+        if (look && !watchEnding && !interrupted)
+        {
+            pathlessRunning = std::any_of (
+                workers.begin(), workers.end(),
+                [] (const auto& w) { return w->isThreadRunning() && w->setup().controller.path.empty(); });
+            for (const auto& arrival : units.look (bridge.controllers(), check.version))
+                startUnit (arrival);
+        }
+        look = false;
+
+        for (size_t i = 0; i < workers.size(); ++i)
+            if (!told[i] && !workers[i]->isThreadRunning())
+            {
+                told[i] = true;
+                look = true; // its node may hold another controller by now
+                endUnit (*workers[i]);
+            }
+
+        if (interrupted)
+            break;
+        if (watchEnding && !endingTold)
+        {
+            endingTold = true;
+            watchView->ending (workers);
+        }
+        if (watchEnding && running() == 0)
+            break;
+
+        watchView->progress (workers, tally);
+        const auto before = seen;
+        seen = events.waitForBusChange (seen, std::chrono::steady_clock::now() +
+                                                  std::chrono::milliseconds (redrawMs));
+        look = look || seen != before;
+    }
+
+    // After a stop the running updates end at once: nothing more is sent.
+    while (running() > 0)
+        juce::Thread::sleep (redrawMs / 5);
+    for (size_t i = 0; i < workers.size(); ++i)
+        if (!told[i])
+        {
+            told[i] = true;
+            endUnit (*workers[i]);
+        }
+
+    if (tally.interrupted > 0)
+        watchView->interrupted (workers);
+    watchView->summary (tally);
+    if (tally.interrupted > 0)
+        return CommandLine::exitStopped (stopSignal);
+    return tally.failed > 0 ? CommandLine::exitFailed : CommandLine::exitOk;
 }

@@ -3,6 +3,7 @@
 #include "BridgeWindow.h"
 #include "FlashView.h"
 #include "OutputChannel.h"
+#include "WatchView.h"
 #include "controller/updatefile/UpdateFileChecker.h"
 
 #include <juce_core/juce_core.h>
@@ -25,6 +26,8 @@ public:
         std::string devicePath; // --device given a device node instead of a number
         int waitSeconds = 0;
         bool stdinIsTerminal = false, stdoutIsTerminal = false;
+        bool watch = false;  // --watch: each controller as it is plugged in, until stopped
+        std::string logPath; // --log FILE with --watch; empty when not given
     };
 
     // A first Ctrl-C while firmware is written only warns; a second one
@@ -53,6 +56,10 @@ private:
     int confirm (const std::vector<int>& chosen);
     bool ask (const std::string& question, std::string& answer);
     int transfer (const std::vector<BridgeLibrary::Controller>& found, const std::vector<int>& chosen);
+    // --watch: updates each controller plugged in until Ctrl-C.
+    int watch();
+    // The update file as it was when the watch began, read again: empty when it still is.
+    std::string fileChanged();
     void finishOutput();
     void signalled (int signal);
     void stop();
@@ -68,9 +75,11 @@ private:
     SendGate gate;
     KnownControllers known;
     std::unique_ptr<FlashView> view;
+    std::unique_ptr<WatchView> watchView; // instead of view with --watch
     FlashView::Workers workers;
     bool bridgeStarted = false;
     std::atomic<bool> asking{false}, interrupted{false}, workersReady{false}, warnPending{false};
+    std::atomic<bool> watchEnding{false}; // a first Ctrl-C ended a watch
     std::atomic<int> signalsSeen{0}, stopSignal{0};
     std::atomic<double> confirmUntil{0.0}; // seconds on the steady clock
 

@@ -44,7 +44,10 @@ juce::DynamicObject::Ptr JsonView::event (const char* name, const FlashWorker* w
     juce::DynamicObject::Ptr o = new juce::DynamicObject();
     o->setProperty ("event", name);
     if (worker != nullptr)
+    {
         o->setProperty ("controller", worker->setup().index);
+        o->setProperty ("path", textOrNull (worker->setup().controller.path));
+    }
     return o;
 }
 
@@ -112,6 +115,7 @@ void JsonView::upToDate (int index, const BridgeLibrary::Controller& c, int file
     const bool same = c.version == fileVersion;
     auto o = event ("upToDate", nullptr);
     o->setProperty ("controller", index);
+    o->setProperty ("path", textOrNull (c.path));
     o->setProperty ("version", c.version);
     o->setProperty ("fileVersion", fileVersion);
     o->setProperty ("reason", same ? "same" : "newer");

@@ -31,9 +31,10 @@ public:
     // line cut to columns (0: not cut), never in the middle of a UTF-8 character.
     static std::string cut (const std::string& line, int columns);
 
-private:
     // One controller's bar for a terminal of width columns (0: unknown).
     static std::string bar (const FlashWorker&, int width);
+
+private:
     int columns() const;
     // text broken at word boundaries for the terminal; indent begins each line so made.
     void say (const std::string&, int indent = 0);
