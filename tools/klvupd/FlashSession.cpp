@@ -40,8 +40,8 @@ FlashSession::FlashSession (const Options& o) : options (o), out (1), err (2)
     if (options.watch && options.json)
         watchView = std::make_unique<WatchJsonView> (out, err);
     else if (options.watch)
-        watchView = std::make_unique<WatchTerminalView> (options.quiet, out,
-                                                         options.stdoutIsTerminal ? 1 : -1);
+        watchView =
+            std::make_unique<WatchTerminalView> (options.quiet, out, options.stdoutIsTerminal ? 1 : -1);
     else if (options.json)
         view = std::make_unique<JsonView> (out, err);
     else
