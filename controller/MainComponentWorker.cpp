@@ -87,7 +87,7 @@ void MainComponent::run()
     auto outcome = FirmwareTransfer::Outcome::aborted;
     if (channel->waitForRequestApplied())
     {
-        FirmwareTransfer transfer (*channel, seen, updateFileIn (settings.updateFolder), fileVersion,
+        FirmwareTransfer transfer (*channel, seen, updateFile, fileVersion,
                                    totalDataSize, sectionTable, settings.timeLimits);
         outcome = transfer.run();
     }

@@ -57,6 +57,8 @@ protected:
     std::unique_ptr<MainComponent> controller;
     // What the bridge would say of an attached controller it cannot open.
     ControllerAccess controllerAccess = ControllerAccess::unknown;
+    // An update file named on the command line; none: the folder's default.
+    juce::File updateFile;
 
     void SetUp() override
     {
@@ -73,15 +75,21 @@ protected:
 
     void writeFile (const testfiles::Recipe& recipe)
     {
+        writeFileAt (folder.getFile().getChildFile ("KLV-R4_UP.upd"), recipe);
+    }
+
+    static void writeFileAt (const juce::File& file, const testfiles::Recipe& recipe)
+    {
         const auto bytes = testfiles::build (recipe);
-        ASSERT_TRUE (
-            folder.getFile().getChildFile ("KLV-R4_UP.upd").replaceWithData (bytes.data(), bytes.size()));
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
     }
 
     void create (TransferProtocol::TimeLimits limits = shortLimits())
     {
         MainComponent::Settings settings;
         settings.updateFolder = folder.getFile();
+        settings.updateFile = updateFile;
         settings.timeLimits = limits;
         settings.quitApplication = false;
         settings.controllerAccess = [this] { return controllerAccess; };
