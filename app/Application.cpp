@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/CommandLine.h"
 #include "app/MainWindow.h"
 #include "platform/Foreground.h"
 #include "platform/InterruptSignal.h"
@@ -31,7 +32,19 @@ void Application::initialise (const juce::String& commandLine)
                 });
         });
 
-    if (singleInstance->claim (commandLine) == platform::SingleInstance::Start::another)
+    // The update file named on the command line, resolved here: a later
+    // start hands it to the running instance, whose working folder may be
+    // another one.
+    const auto arguments = getCommandLineParameterArray();
+    const auto updateFile = CommandLine::updateFileArgument (arguments, juce::File::getCurrentWorkingDirectory());
+    if (arguments.size() > 1)
+        std::fprintf (stderr, "%s: takes one update file; only the first argument is read\n",
+                      getApplicationName().toRawUTF8());
+
+    // Where JUCE hands the command line over itself (Windows), it sends it
+    // as it came.
+    juce::ignoreUnused (commandLine);
+    if (singleInstance->claim (CommandLine::handOver (updateFile)) == platform::SingleInstance::Start::another)
     {
         // The user's running instance has this start's command line: end
         // with exit code 0 and no window.
@@ -39,7 +52,7 @@ void Application::initialise (const juce::String& commandLine)
         return;
     }
 
-    mainWindow = std::make_unique<MainWindow> (demo);
+    mainWindow = std::make_unique<MainWindow> (demo, updateFile);
 
     // The window's first timers have asked JUCE to start its timer thread,
     // which JUCE tries once, from the message loop: a system that refuses it
@@ -99,8 +112,13 @@ bool Application::moreThanOneInstanceAllowed()
     return !platform::SingleInstance::frameworkLockIsTheRule();
 }
 
-void Application::anotherInstanceStarted (const juce::String&)
+void Application::anotherInstanceStarted (const juce::String& commandLine)
 {
+    // A later start with an update file (one opened with the program, or
+    // dropped on its icon): read it while no update has started.
+    if (const auto file = CommandLine::updateFileHandedOver (commandLine); file != juce::File() && mainWindow != nullptr)
+        mainWindow->openUpdateFile (file);
+
     if (mainWindow != nullptr && mainWindow->isVisible())
         mainWindow->toFront (true);
 }

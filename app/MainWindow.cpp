@@ -4,9 +4,11 @@
 
 #include <KLVData.h>
 
-MainWindow::MainWindow (bool demo) : juce::ResizableWindow ("KLVUpdateProgram", true)
+MainWindow::MainWindow (bool demo, const juce::File& updateFile)
+    : juce::ResizableWindow ("KLVUpdateProgram", true)
 {
     MainComponent::Settings settings;
+    settings.updateFile = updateFile;
     if (demo)
         settings.titleSuffix = " (Demo)";
     mainComponent = new MainComponent (settings);
@@ -38,6 +40,12 @@ MainWindow::MainWindow (bool demo) : juce::ResizableWindow ("KLVUpdateProgram", 
 bool MainWindow::isUpdateRunning() const
 {
     return mainComponent != nullptr && mainComponent->isUpdateRunning();
+}
+
+void MainWindow::openUpdateFile (const juce::File& file)
+{
+    if (mainComponent != nullptr)
+        mainComponent->openUpdateFile (file);
 }
 
 MainWindow::~MainWindow()
