@@ -52,7 +52,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${PUBLISHER}"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\KLVUpdateProgram.exe"
 ; Where the firmware goes: the program reads the update file beside it.
 !define MUI_FINISHPAGE_TEXT_LARGE
-!define MUI_FINISHPAGE_TEXT "${PRODUCT} has been installed in $INSTDIR.$\r$\n$\r$\nThe update file KLV-R4_UP.upd goes in that folder, beside KLVUpdateProgram.exe. An update file can also be opened with the program: Open with, or drop it on the program's icon.$\r$\n$\r$\nClick Finish to close Setup."
+!define MUI_FINISHPAGE_TEXT "${PRODUCT} has been installed in $INSTDIR.$\r$\n$\r$\nThe update file KLV-R4_UP.upd goes in that folder, beside KLVUpdateProgram.exe. An update file can also be opened with the program: Open with, or drop it on the program's icon."
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
