@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Under Wine, as Windows users get it: the zipped program for real
-# controllers carries no update file, and past the language screen its
-# update-file error adds a line, on screen and on standard error, naming the
-# folder it looked in (the Windows path) and how else to open a file. Given
-# an update file as its argument, as Explorer's "Open with" does, it reads
-# that one: no update-file error, the not-connected screen alone. The demo
-# started with a file of another version (relative to its working folder)
-# sends that file, report by report.
+# controllers carries no update file (its README.txt says where one goes),
+# and past the language screen its update-file error adds a line, on screen
+# and on standard error, naming the folder it looked in (the Windows path)
+# and how else to open a file. Given an update file as its argument, as
+# Explorer's "Open with" does, it reads that one: no update-file error, the
+# not-connected screen alone. The demo started with a file of another
+# version (relative to its working folder) sends that file, report by report.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
@@ -18,6 +18,12 @@ real_zip=$(ls "$packages"/klv-r4-updater-[0-9]*-windows-x64.zip) || fail "no .zi
 (cd "$work" && cmake -E tar xf "$real_zip") || fail "cannot unpack $real_zip"
 folder=$(dirname "$(find "$work" -name KLVUpdateProgram.exe)")
 [ -e "$folder/KLV-R4_UP.upd" ] && fail "the .zip carries an update file"
+# Its README.txt says where the update file goes and how else to open one.
+readme=$(tr -d '\r' < "$folder/README.txt" | tr '\n' ' ' | tr -s ' ')
+for words in "reads KLV-R4_UP.upd from this folder, beside KLVUpdateProgram.exe" '"Open with"' \
+    "drop the file on KLVUpdateProgram.exe"; do
+    [[ $readme == *"$words"* ]] || fail "README.txt does not say '$words': $readme"
+done
 error_line="There is an error in the update file."
 
 # Share of dark pixels below the screen's first line, beside the icon and
