@@ -107,6 +107,14 @@ bool Application::moreThanOneInstanceAllowed()
 {
     AllowSetForegroundWindow (ASFW_ANY);
 
+    // Asked in a starting process just before JUCE hands its command line
+    // to a running instance: an update file named by a relative path goes
+    // first by its whole path, from this start's working folder.
+    if (const auto arguments = getCommandLineParameterArray(); CommandLine::namesRelativePath (arguments))
+        platform::SingleInstance::tellRunningInstance (
+            getApplicationName(), CommandLine::handOver (CommandLine::updateFileArgument (
+                                      arguments, juce::File::getCurrentWorkingDirectory())));
+
     // Where the platform layer keeps the single-instance rule itself (per
     // user), JUCE's lock, shared by all users, must not be taken at all.
     return !platform::SingleInstance::frameworkLockIsTheRule();

@@ -29,6 +29,11 @@ juce::File updateFileArgument (const juce::StringArray& arguments, const juce::F
     return juce::File (workingFolder.getFullPathName() + juce::File::getSeparatorString() + path);
 }
 
+bool namesRelativePath (const juce::StringArray& arguments)
+{
+    return !arguments.isEmpty() && arguments[0].isNotEmpty() && !isAbsolute (arguments[0]);
+}
+
 juce::String handOver (const juce::File& updateFile)
 {
     return updateFile == juce::File() ? juce::String() : updateFile.getFullPathName().quoted();

@@ -17,6 +17,10 @@ juce::File updateFileArgument (const juce::StringArray& arguments, const juce::F
 // the same file. Empty when there is no file.
 juce::String handOver (const juce::File& updateFile);
 
+// The first argument names a file by a path relative to this start's
+// working folder.
+bool namesRelativePath (const juce::StringArray& arguments);
+
 // The update file in a command line handed over by a later start (as
 // handOver wrote it, or as Windows passes it: the first argument, in double
 // quotes when it holds spaces). juce::File() when it names none, or names

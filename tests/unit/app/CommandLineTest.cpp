@@ -11,6 +11,34 @@ juce::StringArray args (std::initializer_list<const char*> list)
         a.add (juce::String::fromUTF8 (s));
     return a;
 }
+
+// Paths as each system writes them.
+#if JUCE_WINDOWS
+const char* const working = "C:\\Users\\dj\\Downloads";
+const char* const inWorking = "C:\\Users\\dj\\Downloads\\KLV-R4_UP.upd";
+const char* const relativeWithSpace = "fw\\new update.upd";
+const char* const inWorkingWithSpace = "C:\\Users\\dj\\Downloads\\fw\\new update.upd";
+const char* const upAndOver = "..\\other\\KLV-R4_UP.upd";
+const char* const upAndOverWhole = "C:\\Users\\dj\\other\\KLV-R4_UP.upd";
+const char* const absolute = "D:\\fw\\KLV-R4_UP.upd";
+const char* const withSpaces = "C:\\Users\\dj\\My Files\\fw 1.02.upd";
+const char* const withPlaceholders = "C:\\Temp\\%s{file}.upd";
+#else
+const char* const working = "/home/user/Downloads";
+const char* const inWorking = "/home/user/Downloads/KLV-R4_UP.upd";
+const char* const relativeWithSpace = "fw/new update.upd";
+const char* const inWorkingWithSpace = "/home/user/Downloads/fw/new update.upd";
+const char* const upAndOver = "../other/KLV-R4_UP.upd";
+const char* const upAndOverWhole = "/home/user/other/KLV-R4_UP.upd";
+const char* const absolute = "/media/stick/KLV-R4_UP.upd";
+const char* const withSpaces = "/home/user/my files/fw 1.02.upd";
+const char* const withPlaceholders = "/tmp/%s{file}.upd";
+#endif
+
+juce::String inWorkingFolder (const char* name)
+{
+    return juce::File (working).getFullPathName() + juce::File::getSeparatorString() + name;
+}
 } // namespace
 
 // The first argument names the update file: a relative path is taken from
@@ -18,7 +46,6 @@ juce::StringArray args (std::initializer_list<const char*> list)
 // (or an empty one) leaves the default file.
 TEST (CommandLine, FirstArgumentNamesTheUpdateFile)
 {
-    const juce::File working ("/home/user/Downloads");
     struct Case
     {
         juce::StringArray arguments;
@@ -27,17 +54,17 @@ TEST (CommandLine, FirstArgumentNamesTheUpdateFile)
     for (const auto& c : {
              Case{args ({}), ""},
              Case{args ({""}), ""},
-             Case{args ({"KLV-R4_UP.upd"}), "/home/user/Downloads/KLV-R4_UP.upd"},
-             Case{args ({"fw/new update.upd"}), "/home/user/Downloads/fw/new update.upd"},
-             Case{args ({"../other/KLV-R4_UP.upd"}), "/home/user/other/KLV-R4_UP.upd"},
-             Case{args ({"/media/stick/KLV-R4_UP.upd", "second.upd"}), "/media/stick/KLV-R4_UP.upd"},
+             Case{args ({"KLV-R4_UP.upd"}), inWorking},
+             Case{args ({relativeWithSpace}), inWorkingWithSpace},
+             Case{args ({upAndOver}), upAndOverWhole},
+             Case{args ({absolute, "second.upd"}), absolute},
              // A name is data, never an option or a home folder.
-             Case{args ({"--help"}), "/home/user/Downloads/--help"},
-             Case{args ({"~old.upd"}), "/home/user/Downloads/~old.upd"},
+             Case{args ({"--help"}), inWorkingFolder ("--help")},
+             Case{args ({"~old.upd"}), inWorkingFolder ("~old.upd")},
          })
     {
         SCOPED_TRACE (c.arguments.joinIntoString ("|"));
-        const auto file = CommandLine::updateFileArgument (c.arguments, working);
+        const auto file = CommandLine::updateFileArgument (c.arguments, juce::File (working));
         EXPECT_EQ (file.getFullPathName(), c.expected);
     }
 
@@ -51,7 +78,7 @@ TEST (CommandLine, FirstArgumentNamesTheUpdateFile)
 // not known) and an empty command line name none.
 TEST (CommandLine, HandedOverFileIsTheSameFile)
 {
-    for (const auto* path : {"/home/user/KLV-R4_UP.upd", "/home/user/my files/fw 1.02.upd", "/tmp/%s{file}.upd"})
+    for (const auto* path : {inWorking, withSpaces, withPlaceholders})
     {
         const juce::File file (juce::String::fromUTF8 (path));
         SCOPED_TRACE (path);
@@ -63,8 +90,16 @@ TEST (CommandLine, HandedOverFileIsTheSameFile)
     EXPECT_EQ (CommandLine::updateFileHandedOver (""), juce::File());
     EXPECT_EQ (CommandLine::updateFileHandedOver ("   "), juce::File());
     EXPECT_EQ (CommandLine::updateFileHandedOver ("KLV-R4_UP.upd"), juce::File());
-    EXPECT_EQ (CommandLine::updateFileHandedOver ("\"my files/KLV-R4_UP.upd\""), juce::File());
+    EXPECT_EQ (CommandLine::updateFileHandedOver (juce::String ("\"") + relativeWithSpace + "\""), juce::File());
     // As Windows passes it: the first argument, quoted when it holds spaces.
-    EXPECT_EQ (CommandLine::updateFileHandedOver ("\"/srv/fw files/a.upd\" /srv/b.upd"),
-               juce::File ("/srv/fw files/a.upd"));
+    EXPECT_EQ (CommandLine::updateFileHandedOver (juce::String ("\"") + withSpaces + "\" " + absolute),
+               juce::File (withSpaces));
+
+    // Only a relative path needs the whole path handed over before the
+    // system's own command line.
+    EXPECT_TRUE (CommandLine::namesRelativePath (args ({"KLV-R4_UP.upd"})));
+    EXPECT_TRUE (CommandLine::namesRelativePath (args ({relativeWithSpace})));
+    EXPECT_FALSE (CommandLine::namesRelativePath (args ({absolute})));
+    EXPECT_FALSE (CommandLine::namesRelativePath (args ({})));
+    EXPECT_FALSE (CommandLine::namesRelativePath (args ({""})));
 }
