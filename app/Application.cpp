@@ -36,7 +36,8 @@ void Application::initialise (const juce::String& commandLine)
     // start hands it to the running instance, whose working folder may be
     // another one.
     const auto arguments = getCommandLineParameterArray();
-    const auto updateFile = CommandLine::updateFileArgument (arguments, juce::File::getCurrentWorkingDirectory());
+    const auto updateFile =
+        CommandLine::updateFileArgument (arguments, juce::File::getCurrentWorkingDirectory());
     if (arguments.size() > 1)
         std::fprintf (stderr, "%s: takes one update file; only the first argument is read\n",
                       getApplicationName().toRawUTF8());
@@ -44,7 +45,8 @@ void Application::initialise (const juce::String& commandLine)
     // Where JUCE hands the command line over itself (Windows), it sends it
     // as it came.
     juce::ignoreUnused (commandLine);
-    if (singleInstance->claim (CommandLine::handOver (updateFile)) == platform::SingleInstance::Start::another)
+    if (singleInstance->claim (CommandLine::handOver (updateFile)) ==
+        platform::SingleInstance::Start::another)
     {
         // The user's running instance has this start's command line: end
         // with exit code 0 and no window.
@@ -124,7 +126,8 @@ void Application::anotherInstanceStarted (const juce::String& commandLine)
 {
     // A later start with an update file (one opened with the program, or
     // dropped on its icon): read it while no update has started.
-    if (const auto file = CommandLine::updateFileHandedOver (commandLine); file != juce::File() && mainWindow != nullptr)
+    if (const auto file = CommandLine::updateFileHandedOver (commandLine);
+        file != juce::File() && mainWindow != nullptr)
         mainWindow->openUpdateFile (file);
 
     if (mainWindow != nullptr && mainWindow->isVisible())

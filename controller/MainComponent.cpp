@@ -78,7 +78,7 @@ MainComponent::MainComponent (Settings s) : juce::Thread ("MainComponent"), sett
     }
 
     readUpdateFileAt (settings.updateFile != juce::File() ? settings.updateFile
-                                                           : updateFileIn (settings.updateFolder));
+                                                          : updateFileIn (settings.updateFolder));
 
     keyboard = std::make_unique<KeyboardControl> (*languageBox, *okButton, *cancelButton);
     // A controller that is there but cannot be opened sends no message when
@@ -283,7 +283,8 @@ void MainComponent::setState (UpdateState newState)
     if (isFinal (state))
         return;
 
-    const bool fileErrorBefore = ScreenLayout::screenFor (state, modelIndex) == ScreenLayout::Screen::fileError;
+    const bool fileErrorBefore =
+        ScreenLayout::screenFor (state, modelIndex) == ScreenLayout::Screen::fileError;
     state = newState;
     buildScreen();
     if (!fileErrorBefore && ScreenLayout::screenFor (state, modelIndex) == ScreenLayout::Screen::fileError)
@@ -453,13 +454,15 @@ juce::String MainComponent::fileErrorHint (bool wholePath) const
 {
     const auto problem = problemOf (fileCheck);
     const auto font = platform::inTypeface (juce::Font (ScreenLayout::textHeight), currentTypeface());
-    const auto width = ScreenLayout::blockArea (ScreenLayout::textBlocks (ScreenLayout::Screen::fileError).front().area,
-                                                  getWidth(), getHeight(), 0.0f)
-                             .getWidth();
-    const auto shown = [&] (const juce::String& path) { return wholePath ? path : fittedPath (path, font, width); };
+    const auto width =
+        ScreenLayout::blockArea (ScreenLayout::textBlocks (ScreenLayout::Screen::fileError).front().area,
+                                 getWidth(), getHeight(), 0.0f)
+            .getWidth();
+    const auto shown = [&] (const juce::String& path)
+    { return wholePath ? path : fittedPath (path, font, width); };
 
-    const auto file = problem == UpdateFileProblem::missing ? updateFile.getFileName()
-                                                             : updateFile.getFullPathName();
+    const auto file =
+        problem == UpdateFileProblem::missing ? updateFile.getFileName() : updateFile.getFullPathName();
     const auto folder = updateFile.getParentDirectory().getFullPathName();
     return updateFileHintText (TxtLoader::getInstance()->getCurrentLanguage(), problem, shown (file),
                                shown (folder), fileCheck.errorSection + 1);

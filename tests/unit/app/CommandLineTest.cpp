@@ -90,7 +90,8 @@ TEST (CommandLine, HandedOverFileIsTheSameFile)
     EXPECT_EQ (CommandLine::updateFileHandedOver (""), juce::File());
     EXPECT_EQ (CommandLine::updateFileHandedOver ("   "), juce::File());
     EXPECT_EQ (CommandLine::updateFileHandedOver ("KLV-R4_UP.upd"), juce::File());
-    EXPECT_EQ (CommandLine::updateFileHandedOver (juce::String ("\"") + relativeWithSpace + "\""), juce::File());
+    EXPECT_EQ (CommandLine::updateFileHandedOver (juce::String ("\"") + relativeWithSpace + "\""),
+               juce::File());
     // As Windows passes it: the first argument, quoted when it holds spaces.
     EXPECT_EQ (CommandLine::updateFileHandedOver (juce::String ("\"") + withSpaces + "\" " + absolute),
                juce::File (withSpaces));

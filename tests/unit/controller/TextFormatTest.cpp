@@ -54,7 +54,8 @@ TEST (TextFormat, ShortensInTheMiddle)
         {"/home/user", 10, "/home/user"},
         {"/home/user", 40, "/home/user"},
         {"/home/user/Downloads/KLV-R4", 15, "/hom...s/KLV-R4"},
-        {"C:\\Users\\Hans\\AppData\\Local\\Programs\\KLV-R4 Updater", 30, "C:\\Users\\...ams\\KLV-R4 Updater"},
+        {"C:\\Users\\Hans\\AppData\\Local\\Programs\\KLV-R4 Updater", 30,
+         "C:\\Users\\...ams\\KLV-R4 Updater"},
         {"abc", 3, "abc"},
         {"abcdef", 3, "abcdef"}, // no room for anything but the dots: left whole
     };

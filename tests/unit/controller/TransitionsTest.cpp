@@ -97,8 +97,11 @@ TEST_F (Transitions, WithoutAValidFileEveryScreenIsTheFileError)
     };
     const Case cases[] = {
         {"missing file", {}, {}, P::missing, 0},
-        {"a folder in its place", {}, [] (const juce::File& f) { ASSERT_TRUE (f.createDirectory()); },
-         P::notAFile, 0},
+        {"a folder in its place",
+         {},
+         [] (const juce::File& f) { ASSERT_TRUE (f.createDirectory()); },
+         P::notAFile,
+         0},
         {"too short", [] (testfiles::Recipe&) {},
          [] (const juce::File& f) { ASSERT_TRUE (f.replaceWithText ("KLV-R4 update")); }, P::tooShort, 0},
         {"cut inside section 6", [] (testfiles::Recipe&) {},
@@ -108,12 +111,21 @@ TEST_F (Transitions, WithoutAValidFileEveryScreenIsTheFileError)
              ASSERT_TRUE (f.replaceWithData (bytes.data(), bytes.size() - 300));
          },
          P::truncated, 6},
-        {"section 3 for another model", [] (testfiles::Recipe& s) { s.sections[2].tag = "KLV-X9 "; }, {},
-         P::wrongModel, 3},
-        {"wrong checksum", [] (testfiles::Recipe& s) { s.sections[7].storedChecksum = 0x1234; }, {},
-         P::checksum, 8},
-        {"section too long", [] (testfiles::Recipe& s) { s.sections[0].announcedLength = 0x1000000; }, {},
-         P::tooLarge, 0},
+        {"section 3 for another model",
+         [] (testfiles::Recipe& s) { s.sections[2].tag = "KLV-X9 "; },
+         {},
+         P::wrongModel,
+         3},
+        {"wrong checksum",
+         [] (testfiles::Recipe& s) { s.sections[7].storedChecksum = 0x1234; },
+         {},
+         P::checksum,
+         8},
+        {"section too long",
+         [] (testfiles::Recipe& s) { s.sections[0].announcedLength = 0x1000000; },
+         {},
+         P::tooLarge,
+         0},
         {"version 000", [] (testfiles::Recipe& s) { s.version = "000"; }, {}, P::nothingToSend, 0},
         {"all sections empty", [] (testfiles::Recipe& s) { s.sections = {}; }, {}, P::nothingToSend, 0},
     };
@@ -140,9 +152,9 @@ TEST_F (Transitions, WithoutAValidFileEveryScreenIsTheFileError)
 
         testing::internal::CaptureStderr();
         clickOk();
-        const auto hint = updateFileHintText (0, c.problem,
-                                              c.problem == P::missing ? file.getFileName() : file.getFullPathName(),
-                                              folder.getFile().getFullPathName(), c.section);
+        const auto hint = updateFileHintText (
+            0, c.problem, c.problem == P::missing ? file.getFileName() : file.getFullPathName(),
+            folder.getFile().getFullPathName(), c.section);
         ASSERT_TRUE (hint.isNotEmpty());
         const auto expected = squeezed ("There is an error in the update file." + hint);
         EXPECT_EQ (screenText(), expected);
@@ -171,7 +183,8 @@ TEST_F (Transitions, WithoutAValidFileEveryScreenIsTheFileError)
 
         // The line on standard error: once, whole, on one line.
         const auto err = juce::String::fromUTF8 (testing::internal::GetCapturedStderr().c_str());
-        const auto line = "KLVUpdateProgram: There is an error in the update file. " + hint.replace ("\n", " ") + "\n";
+        const auto line =
+            "KLVUpdateProgram: There is an error in the update file. " + hint.replace ("\n", " ") + "\n";
         EXPECT_TRUE (err.contains (line)) << err;
         EXPECT_EQ (err.indexOf (line), err.lastIndexOf (line)) << err;
     }
@@ -243,8 +256,8 @@ TEST_F (Transitions, FileHandedOverIsReadUntilAnUpdateStarts)
     const auto err = juce::String::fromUTF8 (testing::internal::GetCapturedStderr().c_str());
     EXPECT_EQ (controller->getModelIndex(), 0);
     EXPECT_TRUE (controller->isFinalScreen());
-    const auto hint = updateFileHintText (0, UpdateFileProblem::missing, "gone.upd",
-                                          folder.getFile().getFullPathName(), 0);
+    const auto hint =
+        updateFileHintText (0, UpdateFileProblem::missing, "gone.upd", folder.getFile().getFullPathName(), 0);
     EXPECT_EQ (screenText(), squeezed ("There is an error in the update file." + hint));
     EXPECT_TRUE (err.contains ("KLVUpdateProgram: There is an error in the update file. " +
                                updateFileHintOnOneLine (0, hint) + "\n"))
