@@ -87,8 +87,8 @@ void MainComponent::run()
     auto outcome = FirmwareTransfer::Outcome::aborted;
     if (channel->waitForRequestApplied())
     {
-        FirmwareTransfer transfer (*channel, seen, updateFile, fileVersion,
-                                   totalDataSize, sectionTable, settings.timeLimits);
+        FirmwareTransfer transfer (*channel, seen, updateFile, fileVersion, totalDataSize, sectionTable,
+                                   settings.timeLimits);
         outcome = transfer.run();
     }
     startRefused = seen.refusedStart;

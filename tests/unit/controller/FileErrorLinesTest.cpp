@@ -37,15 +37,18 @@ const std::vector<Problem>& problems()
     static const std::vector<Problem> list{
         {"missing", [] (const juce::File& f) { return f.getParentDirectory().createDirectory().wasOk(); }},
         {"a folder", [] (const juce::File& f) { return f.createDirectory().wasOk(); }},
-        {"too short", [] (const juce::File& f) { return f.getParentDirectory().createDirectory() && f.replaceWithText ("KLV"); }},
-        {"a section's length too large",
-         [] (const juce::File& f) { return write (f, withSection8 ([] (auto& s) { s.announcedLength = 0x1000000; })); }},
-        {"cut inside section 8", [] (const juce::File& f) { return write (f, withSection8 ([] (auto&) {}), 20); }},
+        {"too short", [] (const juce::File& f)
+         { return f.getParentDirectory().createDirectory() && f.replaceWithText ("KLV"); }},
+        {"a section's length too large", [] (const juce::File& f)
+         { return write (f, withSection8 ([] (auto& s) { s.announcedLength = 0x1000000; })); }},
+        {"cut inside section 8",
+         [] (const juce::File& f) { return write (f, withSection8 ([] (auto&) {}), 20); }},
         {"section 8 for another model",
          [] (const juce::File& f) { return write (f, withSection8 ([] (auto& s) { s.tag = "KLV-R8 "; })); }},
-        {"checksum of section 8",
-         [] (const juce::File& f) { return write (f, withSection8 ([] (auto& s) { s.storedChecksum = 0x1234; })); }},
-        {"version 0", [] (const juce::File& f)
+        {"checksum of section 8", [] (const juce::File& f)
+         { return write (f, withSection8 ([] (auto& s) { s.storedChecksum = 0x1234; })); }},
+        {"version 0",
+         [] (const juce::File& f)
          {
              auto recipe = defaultFile();
              recipe.version = "000";
@@ -94,7 +97,8 @@ TEST_F (FileErrorLines, EveryProblemFitsBesideTheIconInEveryLanguage)
                 {
                     const auto glyph = layout.getGlyph (i).getBounds();
                     EXPECT_GE (glyph.getX(), 105.0f - 0.5f) << "glyph " << i;
-                    EXPECT_LE (glyph.getRight(), (float) controller->getWidth() - 20.0f + 0.5f) << "glyph " << i;
+                    EXPECT_LE (glyph.getRight(), (float) controller->getWidth() - 20.0f + 0.5f)
+                        << "glyph " << i;
                     if (glyph.getBottom() > (float) button.getY())
                     {
                         ADD_FAILURE() << "glyph " << i << " below the button's top: " << shown;
