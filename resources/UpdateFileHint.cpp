@@ -101,9 +101,10 @@ const std::array<Hints, 12> hints{{
     {"다음 폴더에 {file} 파일이 없습니다.\n{folder}",
      "이 폴더의 {file} 항목은 일반 파일이 아닙니다.\n{folder}",
      "{file} 파일이 검사를 통과하지 못했습니다. {reason}.",
-     {"파일을 읽을 수 없습니다", "파일이 너무 짧습니다", "파일의 데이터가 KLV-R4가 받을 수 있는 양보다 많습니다",
-      "파일이 섹션 {section}의 중간에서 끝납니다", "섹션 {section}의 모델 태그가 KLV-R4와 다릅니다",
-      "섹션 {section}의 체크섬이 일치하지 않습니다", "파일에 전송할 펌웨어가 없습니다"},
+     {"파일을 읽을 수 없습니다", "파일이 너무 짧습니다",
+      "파일의 데이터가 KLV-R4가 받을 수 있는 양보다 많습니다", "파일이 섹션 {section}의 중간에서 끝납니다",
+      "섹션 {section}의 모델 태그가 KLV-R4와 다릅니다", "섹션 {section}의 체크섬이 일치하지 않습니다",
+      "파일에 전송할 펌웨어가 없습니다"},
      "업데이트 파일은 이 프로그램으로도 열 수 있습니다('연결 프로그램' 또는 프로그램 아이콘에 끌어다 놓기)."},
     {"{file}がフォルダーにありません：\n{folder}",
      "{file}はファイルではありません：\n{folder}",
@@ -200,7 +201,8 @@ juce::String updateFileHintOnOneLine (int language, const juce::String& hint)
     {
         if (hint[i] != '\n')
             result << juce::String::charToString (hint[i]);
-        else if (i == 0 || i + 1 == hint.length() || !withoutSpaces (hint[i - 1]) || !withoutSpaces (hint[i + 1]))
+        else if (i == 0 || i + 1 == hint.length() || !withoutSpaces (hint[i - 1]) ||
+                 !withoutSpaces (hint[i + 1]))
             result << " ";
     }
     return result;
