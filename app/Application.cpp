@@ -42,8 +42,9 @@ void Application::initialise (const juce::String& commandLine)
         std::fprintf (stderr, "%s: takes one update file; only the first argument is read\n",
                       getApplicationName().toRawUTF8());
 
-    // Where JUCE hands the command line over itself (Windows), it sends it
-    // as it came.
+    // The arguments are read one by one above (JUCE's joined string loses
+    // where a path with spaces begins and ends); a later start hands over
+    // the file it resolved, not its command line.
     juce::ignoreUnused (commandLine);
     if (singleInstance->claim (CommandLine::handOver (updateFile)) ==
         platform::SingleInstance::Start::another)

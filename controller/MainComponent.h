@@ -87,13 +87,13 @@ public:
     AlineButton& getCancelButton() noexcept { return *cancelButton; }
     // The window listens with it too, for keys pressed while no control has the focus.
     juce::KeyListener& getKeyboardControl() noexcept;
+    double getDisplayedProgress() const noexcept { return displayedProgress; }
 
     // An update file handed over by a later start. Read while no update has
     // started (the language screen, not connected, Ready, or the update-file
     // error, which it replaces when the file is usable); ignored, returning
     // false, while an update runs or once it has ended.
     bool openUpdateFile (const juce::File&);
-    double getDisplayedProgress() const noexcept { return displayedProgress; }
 
 private:
     void addTextBlocks();
