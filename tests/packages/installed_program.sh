@@ -21,7 +21,9 @@ flavour="$2"
 R=${KLV_PACKAGE_ROOT:-}
 in_root=()
 [ -z "$R" ] || in_root=(chroot "$R" env HOME=/root)
-command=$(sed -n 's/^Exec=//p' "$R$desktop")
+# The command without its %f, which a file manager's "Open with" fills with
+# the update file and the menu leaves out.
+command=$(sed -n 's/^Exec=//p' "$R$desktop" | sed 's/ %f$//')
 [ -n "$command" ] || fail "no Exec line in $desktop"
 path=$("${in_root[@]}" sh -c 'command -v "$1"' sh "$command")
 [[ "$path" == /usr/bin/* ]] || fail "$command is not in /usr/bin"
