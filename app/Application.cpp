@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/CommandLine.h"
 #include "app/MainWindow.h"
 #include "platform/Foreground.h"
 #include "platform/InterruptSignal.h"
@@ -31,7 +32,22 @@ void Application::initialise (const juce::String& commandLine)
                 });
         });
 
-    if (singleInstance->claim (commandLine) == platform::SingleInstance::Start::another)
+    // The update file named on the command line, resolved here: a later
+    // start hands it to the running instance, whose working folder may be
+    // another one.
+    const auto arguments = getCommandLineParameterArray();
+    const auto updateFile =
+        CommandLine::updateFileArgument (arguments, juce::File::getCurrentWorkingDirectory());
+    if (arguments.size() > 1)
+        std::fprintf (stderr, "%s: takes one update file; only the first argument is read\n",
+                      getApplicationName().toRawUTF8());
+
+    // The arguments are read one by one above (JUCE's joined string loses
+    // where a path with spaces begins and ends); a later start hands over
+    // the file it resolved, not its command line.
+    juce::ignoreUnused (commandLine);
+    if (singleInstance->claim (CommandLine::handOver (updateFile)) ==
+        platform::SingleInstance::Start::another)
     {
         // The user's running instance has this start's command line: end
         // with exit code 0 and no window.
@@ -39,7 +55,7 @@ void Application::initialise (const juce::String& commandLine)
         return;
     }
 
-    mainWindow = std::make_unique<MainWindow> (demo);
+    mainWindow = std::make_unique<MainWindow> (demo, updateFile);
 
     // The window's first timers have asked JUCE to start its timer thread,
     // which JUCE tries once, from the message loop: a system that refuses it
@@ -94,13 +110,27 @@ bool Application::moreThanOneInstanceAllowed()
 {
     AllowSetForegroundWindow (ASFW_ANY);
 
+    // Asked in a starting process just before JUCE hands its command line
+    // to a running instance: an update file named by a relative path goes
+    // first by its whole path, from this start's working folder.
+    if (const auto arguments = getCommandLineParameterArray(); CommandLine::namesRelativePath (arguments))
+        platform::SingleInstance::tellRunningInstance (
+            getApplicationName(), CommandLine::handOver (CommandLine::updateFileArgument (
+                                      arguments, juce::File::getCurrentWorkingDirectory())));
+
     // Where the platform layer keeps the single-instance rule itself (per
     // user), JUCE's lock, shared by all users, must not be taken at all.
     return !platform::SingleInstance::frameworkLockIsTheRule();
 }
 
-void Application::anotherInstanceStarted (const juce::String&)
+void Application::anotherInstanceStarted (const juce::String& commandLine)
 {
+    // A later start with an update file (one opened with the program, or
+    // dropped on its icon): read it while no update has started.
+    if (const auto file = CommandLine::updateFileHandedOver (commandLine);
+        file != juce::File() && mainWindow != nullptr)
+        mainWindow->openUpdateFile (file);
+
     if (mainWindow != nullptr && mainWindow->isVisible())
         mainWindow->toFront (true);
 }

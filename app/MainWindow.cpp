@@ -4,10 +4,12 @@
 
 #include <KLVData.h>
 
-MainWindow::MainWindow (bool demo) : juce::ResizableWindow ("KLVUpdateProgram", true)
+MainWindow::MainWindow (bool demo, const juce::File& updateFile)
+    : juce::ResizableWindow ("KLVUpdateProgram", true)
 {
     MainComponent::Settings settings;
     settings.demo = demo;
+    settings.updateFile = updateFile;
     mainComponent = new MainComponent (settings);
 
     // The window owns its content and takes its size plus the frame.
@@ -37,6 +39,12 @@ MainWindow::MainWindow (bool demo) : juce::ResizableWindow ("KLVUpdateProgram", 
 bool MainWindow::isUpdateRunning() const
 {
     return mainComponent != nullptr && mainComponent->isUpdateRunning();
+}
+
+void MainWindow::openUpdateFile (const juce::File& file)
+{
+    if (mainComponent != nullptr)
+        mainComponent->openUpdateFile (file);
 }
 
 MainWindow::~MainWindow()

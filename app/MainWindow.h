@@ -12,13 +12,18 @@ class MainWindow : public juce::ResizableWindow
 {
 public:
     // The demo's window says in its title that it is the demo.
-    explicit MainWindow (bool demo = false);
+    // updateFile: the one named on the command line, or none for the
+    // default beside the executable.
+    explicit MainWindow (bool demo = false, const juce::File& updateFile = {});
     ~MainWindow() override;
 
     void addToDesktop (int windowStyleFlags, void* nativeWindowToAttachTo = nullptr) override;
 
     // An update runs: the program must not end now.
     bool isUpdateRunning() const;
+
+    // An update file handed over by a later start.
+    void openUpdateFile (const juce::File&);
 
     // The frame width the controller's layout is designed around.
     static constexpr int designFrameWidth = 3;

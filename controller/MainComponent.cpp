@@ -20,6 +20,7 @@
 #include "resources/MissingBridgeText.h"
 #include "resources/RefusedStartHint.h"
 #include "resources/TxtLoader.h"
+#include "resources/UpdateFileHint.h"
 
 #include <cstdio>
 
@@ -80,15 +81,8 @@ MainComponent::MainComponent (Settings s)
         (*button)->setColour (juce::TextButton::buttonOnColourId, backgroundColour);
     }
 
-    // The same rule as klvupd's: a file the tool calls usable is the one the program updates with.
-    const auto check = readUpdateFile (updateFileIn (settings.updateFolder));
-    if (isUsableUpdateFile (check))
-    {
-        modelIndex = 1;
-        fileVersion = check.version;
-        totalDataSize = check.total;
-        sectionTable = check.sections;
-    }
+    readUpdateFileAt (settings.updateFile != juce::File() ? settings.updateFile
+                                                          : updateFileIn (settings.updateFolder));
 
     keyboard = std::make_unique<KeyboardControl> (*languageBox, *okButton, *cancelButton);
     // A controller that is there but cannot be opened sends no message when
@@ -300,8 +294,12 @@ void MainComponent::setState (UpdateState newState)
     if (isFinal (state))
         return;
 
+    const bool fileErrorBefore =
+        ScreenLayout::screenFor (state, modelIndex) == ScreenLayout::Screen::fileError;
     state = newState;
     buildScreen();
+    if (!fileErrorBefore && ScreenLayout::screenFor (state, modelIndex) == ScreenLayout::Screen::fileError)
+        reportFileError();
 
     const bool notConnected = currentScreen() == ScreenLayout::Screen::notConnected;
     accessCheck->setOn (notConnected);
@@ -329,6 +327,8 @@ juce::String MainComponent::hintFor (ScreenLayout::Screen screen) const
         return missingBridgeText (language, missingBridge);
     if (screen == ScreenLayout::Screen::failed)
         return startRefused ? refusedStartHintText (language) : juce::String();
+    if (screen == ScreenLayout::Screen::fileError)
+        return fileErrorHint (false);
     if (screen != ScreenLayout::Screen::notConnected)
         return {};
 
@@ -392,4 +392,137 @@ void MainComponent::okClicked()
 juce::KeyListener& MainComponent::getKeyboardControl() noexcept
 {
     return *keyboard;
+}
+
+// ---- The update file ------------------------------------------------------
+
+void MainComponent::readUpdateFileAt (const juce::File& file)
+{
+    updateFile = file;
+    fileCheck = readUpdateFile (file);
+
+    // The same rule as klvupd's: a file the tool calls usable is the one the program updates with.
+    const bool usable = isUsableUpdateFile (fileCheck);
+    modelIndex = usable ? 1 : 0;
+    fileVersion = usable ? fileCheck.version : -1;
+    totalDataSize = usable ? fileCheck.total : 0;
+    sectionTable = usable ? fileCheck.sections : SectionTable{};
+}
+
+namespace
+{
+UpdateFileProblem problemOf (const UpdateFileCheck& check)
+{
+    switch (check.error)
+    {
+        case UpdateFileError::fileMissing:
+            return UpdateFileProblem::missing;
+        case UpdateFileError::notAFile:
+            return UpdateFileProblem::notAFile;
+        case UpdateFileError::cannotRead:
+        case UpdateFileError::noMemory:
+        case UpdateFileError::fileChanged:
+            return UpdateFileProblem::cannotRead;
+        case UpdateFileError::fileTooShort:
+            return UpdateFileProblem::tooShort;
+        case UpdateFileError::fileTooLarge:
+        case UpdateFileError::sectionTooLong:
+            return UpdateFileProblem::tooLarge;
+        case UpdateFileError::sectionTruncated:
+            return UpdateFileProblem::truncated;
+        case UpdateFileError::modelTag:
+            return UpdateFileProblem::wrongModel;
+        case UpdateFileError::checksum:
+            return UpdateFileProblem::checksum;
+        case UpdateFileError::none:
+            break;
+    }
+    // Valid, but no version above 0 or no data.
+    return UpdateFileProblem::nothingToSend;
+}
+
+// A path on screen: whole when it fits one line of width pixels, otherwise
+// its start and its end, the middle left out, so a deep folder leaves the
+// screen room for the whole line.
+juce::String fittedPath (const juce::String& path, const juce::Font& font, float width)
+{
+    if (font.getStringWidthFloat (path) <= width)
+        return path;
+
+    int lo = 4, hi = path.length();
+    while (lo < hi)
+    {
+        const int mid = (lo + hi + 1) / 2;
+        if (font.getStringWidthFloat (shortenedInTheMiddle (path, mid)) <= width)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return shortenedInTheMiddle (path, lo);
+}
+} // namespace
+
+juce::String MainComponent::fileErrorHint (bool wholePath) const
+{
+    const auto problem = problemOf (fileCheck);
+    const auto font = platform::inTypeface (juce::Font (ScreenLayout::textHeight), currentTypeface());
+    const auto width =
+        ScreenLayout::blockArea (ScreenLayout::textBlocks (ScreenLayout::Screen::fileError).front().area,
+                                 getWidth(), getHeight(), 0.0f)
+            .getWidth();
+    const auto shown = [&] (const juce::String& path)
+    { return wholePath ? path : fittedPath (path, font, width); };
+
+    const auto file =
+        problem == UpdateFileProblem::missing ? updateFile.getFileName() : updateFile.getFullPathName();
+    const auto folder = updateFile.getParentDirectory().getFullPathName();
+    return updateFileHintText (TxtLoader::getInstance()->getCurrentLanguage(), problem, shown (file),
+                               shown (folder), fileCheck.errorSection + 1);
+}
+
+void MainComponent::reportFileError() const
+{
+    const int language = TxtLoader::getInstance()->getCurrentLanguage();
+    const auto line = TxtLoader::getInstance()->getText (TextEntry::fileError) + " " +
+                      updateFileHintOnOneLine (language, fileErrorHint (true));
+    std::fprintf (stderr, "%s: %s\n", programName().toRawUTF8(), line.toRawUTF8());
+}
+
+bool MainComponent::openUpdateFile (const juce::File& file)
+{
+    if (isThreadRunning() || state == UpdateState::Updating || state == UpdateState::Complete ||
+        state == UpdateState::Failed)
+        return false;
+
+    const int modelBefore = modelIndex;
+    readUpdateFileAt (file);
+
+    // The device link looks for the model it was opened with: none while
+    // there was no usable file.
+    if (modelIndex != modelBefore)
+    {
+        deviceLink->close();
+        if (!deviceLink->open (this, modelIndex))
+            std::fprintf (stderr, "%s: the device bridge did not start (%s): no controller can be updated\n",
+                          programName().toRawUTF8(), platform::threadRefused);
+    }
+
+    if (state != UpdateState::SelectLanguage)
+    {
+        // Past the language screen: the new file's screen, as OK would have
+        // chosen it.
+        const bool connected = modelIndex != 0 && deviceLink->getConnectionState() != 0;
+        channel->setControllerFirmwareVersion (connected ? deviceLink->getFirmwareVersion() : -1);
+        state = connected ? UpdateState::Ready : UpdateState::NotConnected;
+        const bool notConnected =
+            ScreenLayout::screenFor (state, modelIndex) == ScreenLayout::Screen::notConnected;
+        access = ControllerAccess::unknown;
+        accessCheck->setOn (notConnected);
+        if (notConnected)
+            checkControllerAccess();
+        if (modelIndex == 0)
+            reportFileError();
+    }
+    buildScreen();
+    return true;
 }

@@ -5,6 +5,7 @@
 #include "controller/UpdateState.h"
 #include "controller/transfer/FirmwareTransfer.h"
 #include "controller/updatefile/SectionRecord.h"
+#include "controller/updatefile/UpdateFileChecker.h"
 #include "device/ControllerAccess.h"
 #include "device/HidHandler.h"
 #include "platform/ExecutableFolder.h"
@@ -41,6 +42,9 @@ public:
     struct Settings
     {
         juce::File updateFolder = platform::executableFolder(); // not argv[0], not the working directory
+        // An update file named on the command line, in the update folder's
+        // place; none: the default file in the update folder.
+        juce::File updateFile;
         TransferProtocol::TimeLimits timeLimits{};
         bool quitApplication = true; // false in tests: quitProgram only stops the worker
         bool demo = false;           // the demo says so after the window title, in the screen's language
@@ -85,6 +89,12 @@ public:
     juce::KeyListener& getKeyboardControl() noexcept;
     double getDisplayedProgress() const noexcept { return displayedProgress; }
 
+    // An update file handed over by a later start. Read while no update has
+    // started (the language screen, not connected, Ready, or the update-file
+    // error, which it replaces when the file is usable); ignored, returning
+    // false, while an update runs or once it has ended.
+    bool openUpdateFile (const juce::File&);
+
 private:
     void addTextBlocks();
     juce::String textWithArgument (TextEntry, ScreenLayout::Argument) const;
@@ -96,6 +106,13 @@ private:
     void checkControllerAccess();
     // The line a screen adds below its text: why and what to do; often empty.
     juce::String hintFor (ScreenLayout::Screen) const;
+    // Reads file and takes what it found: the model index, the version, the
+    // sizes and the section table.
+    void readUpdateFileAt (const juce::File&);
+    // The update-file error's line, with the file's path whole (for
+    // standard error) or shortened to fit the screen.
+    juce::String fileErrorHint (bool wholePath) const;
+    void reportFileError() const;
 
     const Settings settings;
 
@@ -130,6 +147,9 @@ private:
     // updated, and every screen after the language's names it.
     const juce::String missingBridge;
 
+    // The file the update is read from, and what its check found.
+    juce::File updateFile;
+    UpdateFileCheck fileCheck;
     int fileVersion = -1;
     int modelIndex = 0;
     int totalDataSize = 0;

@@ -93,8 +93,8 @@ void MainComponent::run()
     auto outcome = FirmwareTransfer::Outcome::aborted;
     if (channel->waitForRequestApplied())
     {
-        FirmwareTransfer transfer (*channel, seen, updateFileIn (settings.updateFolder), fileVersion,
-                                   totalDataSize, sectionTable, settings.timeLimits);
+        FirmwareTransfer transfer (*channel, seen, updateFile, fileVersion, totalDataSize, sectionTable,
+                                   settings.timeLimits);
         outcome = transfer.run();
     }
     startRefused = seen.refusedStart;

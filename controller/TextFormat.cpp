@@ -58,3 +58,15 @@ juce::String formatText (const juce::String& format, std::initializer_list<Forma
     }
     return result;
 }
+
+juce::String shortenedInTheMiddle (const juce::String& text, int maxLength)
+{
+    const juce::String dots ("...");
+    if (text.length() <= maxLength || maxLength <= dots.length())
+        return text;
+
+    // The end names the file or the folder itself: it keeps the larger part.
+    const int kept = maxLength - dots.length();
+    const int head = kept / 3;
+    return text.substring (0, head) + dots + text.substring (text.length() - (kept - head));
+}

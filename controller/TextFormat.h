@@ -12,3 +12,7 @@
 using FormatArgument = std::variant<juce::String, int>;
 
 juce::String formatText (const juce::String& format, std::initializer_list<FormatArgument> arguments);
+
+// text itself when it has at most maxLength characters; otherwise its start
+// and its end, with "..." in place of the middle, maxLength in all.
+juce::String shortenedInTheMiddle (const juce::String& text, int maxLength);

@@ -31,6 +31,13 @@ public:
     // must stay unused.
     static bool frameworkLockIsTheRule();
 
+    // Where JUCE is the rule, it hands a later start's command line over as
+    // the system gave it, so a path relative to this start's working folder
+    // would be read from the running instance's. When another instance runs,
+    // this sends it commandLine first (JUCE's own follows); false when none
+    // runs, or where claim hands the command line over itself.
+    static bool tellRunningInstance (const juce::String& appName, const juce::String& commandLine);
+
     enum class Start
     {
         first,     // this process holds the rule and hears later starts

@@ -218,7 +218,8 @@ try_package()
         "apt-get -q update && cd /root && ${apt_in_root[*]} install ./$(basename "$deb")" ||
         step_fail "apt-get install ./$(basename "$deb"): $out/$package-install.log"
     chroot "$ROOT" dpkg -L "$package" | sort > "$out/$package-files.txt"
-    exec=$(sed -n 's/^Exec=//p' "$ROOT/usr/share/applications/$id.desktop")
+    # Started as the menu starts it: no file in place of %f.
+    exec=$(sed -n 's/^Exec=//p' "$ROOT/usr/share/applications/$id.desktop" | sed 's/ %f$//')
     [ -n "$exec" ] || step_fail "no Exec line in /usr/share/applications/$id.desktop"
     window_of "$package" 60 /bin/sh -c "cd / && exec $exec"
 

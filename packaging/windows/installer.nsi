@@ -91,6 +91,9 @@ Page custom KlvModePage KlvModePageLeave
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_RUN "$INSTDIR\KLVUpdateProgram.exe"
+; Where the firmware goes: the program reads the update file beside it.
+!define MUI_FINISHPAGE_TEXT_LARGE
+!define MUI_FINISHPAGE_TEXT "${PRODUCT} has been installed in $INSTDIR.$\r$\n$\r$\nThe update file KLV-R4_UP.upd goes in that folder, beside KLVUpdateProgram.exe. An update file can also be opened with the program: Open with, or drop it on the program's icon."
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES

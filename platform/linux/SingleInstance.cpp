@@ -217,6 +217,12 @@ bool SingleInstance::frameworkLockIsTheRule()
     return false;
 }
 
+bool SingleInstance::tellRunningInstance (const juce::String&, const juce::String&)
+{
+    // claim hands the command line over, as this start resolved it.
+    return false;
+}
+
 SingleInstance::Start SingleInstance::claim (const juce::String& commandLine)
 {
     using Clock = std::chrono::steady_clock;

@@ -7,7 +7,9 @@
 # real: the program for real controllers over the emulated HID bus of
 # KLV_BUILD_DIR/tests (in hidapi's place): the Ready screen shows, so the
 # update file beside the real executable was found; with that file moved
-# away, the update-file error shows instead. demo: the simulated controller
+# away, the update-file error shows instead, and the Ready screen again when
+# that file is named in place of the entry's %f, as a file manager's "Open
+# with" names it. demo: the simulated controller
 # and the sample file give the Ready screen.
 #
 # KLV_PACKAGE_ROOT: the packages are installed in that Debian root, not on
@@ -21,7 +23,9 @@ flavour="$2"
 R=${KLV_PACKAGE_ROOT:-}
 in_root=()
 [ -z "$R" ] || in_root=(chroot "$R" env HOME=/root)
-command=$(sed -n 's/^Exec=//p' "$R$desktop")
+# The command without its %f, which a file manager's "Open with" fills with
+# the update file and the menu leaves out.
+command=$(sed -n 's/^Exec=//p' "$R$desktop" | sed 's/ %f$//')
 [ -n "$command" ] || fail "no Exec line in $desktop"
 path=$("${in_root[@]}" sh -c 'command -v "$1"' sh "$command")
 [[ "$path" == /usr/bin/* ]] || fail "$command is not in /usr/bin"
@@ -32,7 +36,8 @@ work=$(mktemp -d)
 STARTED=""
 trap 'kill -9 $STARTED 2> /dev/null; rm -rf "$TRACE" "$work"' EXIT
 
-# Starts the command from an unrelated folder; sets PID and WIN.
+# Starts the command from an unrelated folder, with the arguments given; sets
+# PID and WIN.
 start_installed()
 {
     : > "$TRACE"
@@ -41,7 +46,7 @@ start_installed()
         preload=(LD_PRELOAD="$KLV_BUILD_DIR/tests/libklvhidemu.so" KLV_EMU_DIR="$work/dev"
                  KLV_EMU_CONTROL="$work/control")
     fi
-    (cd / && exec "${in_root[@]}" env LANG=en_US.UTF-8 LC_ALL= LC_MESSAGES= KLV_SIM_TRACE="$TRACE" "${preload[@]}" "$command") &
+    (cd / && exec "${in_root[@]}" env LANG=en_US.UTF-8 LC_ALL= LC_MESSAGES= KLV_SIM_TRACE="$TRACE" "${preload[@]}" "$command" "$@") &
     PID=$!
     STARTED+=" $PID"
     local title="Updater Program"
@@ -78,9 +83,15 @@ if [ "$flavour" = real ]; then
     mv "$R$folder/KLV-R4_UP.upd" "$work/"
     start_installed
     result=$(screen_after_ok)
+    quit
+    # A file manager's "Open with" puts the file's path in place of %f.
+    grep -q '^Exec=.* %f$' "$R$desktop" || fail "the menu entry takes no file: $(grep '^Exec=' "$R$desktop")"
+    start_installed "$work/KLV-R4_UP.upd"
+    opened=$(screen_after_ok)
+    quit
     mv "$work/KLV-R4_UP.upd" "$R$folder/"
     [ "$result" = warning ] || fail "$command: no update-file error without $R$folder/KLV-R4_UP.upd"
-    quit
+    [ "$opened" = ready ] || fail "$command $work/KLV-R4_UP.upd: no Ready screen with the file as its argument"
 fi
 
 echo PASS

@@ -70,6 +70,10 @@ bool render (const juce::File& out, const juce::File& goodFolder, const juce::Fi
 {
     MainComponent::Settings settings;
     settings.updateFolder = shot.validFile ? goodFolder : emptyFolder;
+    // The file error names where it looked: a folder as a user's would
+    // read, the same in every run, rather than a temporary one.
+    if (!shot.validFile)
+        settings.updateFile = juce::File ("/home/dj/KLV-R4 Updater/KLV-R4_UP.upd");
     settings.quitApplication = false;
     settings.controllerAccess = [&shot] { return shot.access; };
 

@@ -58,6 +58,8 @@ protected:
     // What the bridge would say of an attached controller it cannot open.
     ControllerAccess controllerAccess = ControllerAccess::unknown;
     bool demo = false; // the demo program's controller
+    // An update file named on the command line; none: the folder's default.
+    juce::File updateFile;
 
     void SetUp() override
     {
@@ -74,15 +76,21 @@ protected:
 
     void writeFile (const testfiles::Recipe& recipe)
     {
+        writeFileAt (folder.getFile().getChildFile ("KLV-R4_UP.upd"), recipe);
+    }
+
+    static void writeFileAt (const juce::File& file, const testfiles::Recipe& recipe)
+    {
         const auto bytes = testfiles::build (recipe);
-        ASSERT_TRUE (
-            folder.getFile().getChildFile ("KLV-R4_UP.upd").replaceWithData (bytes.data(), bytes.size()));
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
     }
 
     void create (TransferProtocol::TimeLimits limits = shortLimits())
     {
         MainComponent::Settings settings;
         settings.updateFolder = folder.getFile();
+        settings.updateFile = updateFile;
         settings.timeLimits = limits;
         settings.quitApplication = false;
         settings.controllerAccess = [this] { return controllerAccess; };

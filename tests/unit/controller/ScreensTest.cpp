@@ -7,6 +7,7 @@
 #include "resources/AccessHints.h"
 #include "resources/MissingBridgeText.h"
 #include "resources/RefusedStartHint.h"
+#include "resources/UpdateFileHint.h"
 
 using namespace controllertest;
 using klvsim::SimControl;
@@ -331,9 +332,13 @@ TEST_F (Screens, NotConnectedSaysWhyAnAttachedControllerCannotBeUsed)
                 ASSERT_GE (first, 0);
                 ASSERT_EQ (layout.getGlyph (first).getCharacter(), hint[0]);
                 for (int i = first + 1; i < layout.getNumGlyphs(); ++i)
+                {
                     if (hint[i - first - 1] != '\n')
+                    {
                         EXPECT_EQ (layout.getGlyph (i).getBaselineY(), layout.getGlyph (i - 1).getBaselineY())
                             << "a line of the hint broke before glyph " << i - first;
+                    }
+                }
             }
 
             expectTextBesideIconAboveButton (*controller, controller->getCancelButton().getBounds());
@@ -449,6 +454,65 @@ TEST_F (Screens, WithoutItsBridgeThePastLanguageScreenNamesTheFile)
             }
         }
     }
+}
+
+// The update-file error keeps its text and adds why, in every language,
+// whole and above the OK button: a file missing from a folder whose name is
+// far too long for one line (shown by its start and its end), and one that
+// failed a check.
+TEST_F (Screens, FileErrorSaysWhyInEveryLanguage)
+{
+    const auto deep = folder.getFile()
+                          .getChildFile ("Firmware updates for the KLV-R4 controller, as downloaded")
+                          .getChildFile ("2027-01 release of the maker, unpacked")
+                          .getChildFile ("KLV-R4 firmware 1.05 for Windows and Linux");
+    ASSERT_TRUE (deep.createDirectory());
+    auto broken = defaultFile();
+    broken.sections[7].storedChecksum = 0x1234;
+
+    for (const bool missing : {true, false})
+        for (int language = 0; language < TxtLoader::numLanguages; ++language)
+        {
+            destroy();
+            updateFile = deep.getChildFile (missing ? "KLV-R4_UP.upd" : "broken.upd");
+            if (!missing)
+                writeFileAt (updateFile, broken);
+            create();
+            auto* txt = TxtLoader::getInstance();
+            if (!txt->isLanguageAvailable (language))
+                continue;
+            SCOPED_TRACE (txt->getLanguageName (language) + (missing ? " missing" : " checksum"));
+            chooseLanguage (language);
+            clickOk();
+            ASSERT_EQ (controller->getModelIndex(), 0);
+
+            const auto folderPath = deep.getFullPathName();
+            const auto hint = updateFileHintText (
+                language, missing ? UpdateFileProblem::missing : UpdateFileProblem::checksum,
+                missing ? updateFile.getFileName() : updateFile.getFullPathName(), folderPath, 8);
+            ASSERT_TRUE (hint.isNotEmpty());
+            const auto shown = screenText();
+            EXPECT_TRUE (shown.startsWith (squeezed (text (10)))) << shown;
+
+            if (hint.contains (folderPath))
+            {
+                // Around the folder the line is whole; of the folder, its
+                // start and its last folder's name show.
+                const auto before = hint.upToFirstOccurrenceOf (folderPath, false, false);
+                const auto after = hint.fromFirstOccurrenceOf (folderPath, false, false);
+                EXPECT_TRUE (shown.startsWith (squeezed (text (10) + before))) << shown;
+                EXPECT_TRUE (shown.endsWith (squeezed (after))) << shown;
+                EXPECT_TRUE (shown.contains (squeezed (folderPath.substring (0, 6)))) << shown;
+                EXPECT_TRUE (shown.contains (squeezed ("Linux"))) << shown;
+                EXPECT_FALSE (shown.contains (squeezed (folderPath))) << "the whole folder did not fit";
+            }
+            else
+            {
+                EXPECT_EQ (shown, squeezed (text (10) + hint));
+            }
+
+            expectTextBesideIconAboveButton (*controller, controller->getCancelButton().getBounds());
+        }
 }
 
 // Chinese, Korean and Japanese screens draw their text as large as the Latin

@@ -39,3 +39,33 @@ TEST (TextFormat, KeepsNonAsciiText)
     const auto format = juce::String::fromUTF8 ("現在のバージョン　：　Ver%d.%02d");
     EXPECT_EQ (formatText (format, {1, 2}), juce::String::fromUTF8 ("現在のバージョン　：　Ver1.02"));
 }
+
+// A path too long for its place keeps its start and, the larger part, its
+// end (the file or folder itself), at the length asked for.
+TEST (TextFormat, ShortensInTheMiddle)
+{
+    struct Case
+    {
+        const char* text;
+        int maxLength;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/home/user", 10, "/home/user"},
+        {"/home/user", 40, "/home/user"},
+        {"/home/user/Downloads/KLV-R4", 15, "/hom...s/KLV-R4"},
+        {"C:\\Users\\Hans\\AppData\\Local\\Programs\\KLV-R4 Updater", 30,
+         "C:\\Users\\...ams\\KLV-R4 Updater"},
+        {"abc", 3, "abc"},
+        {"abcdef", 3, "abcdef"}, // no room for anything but the dots: left whole
+    };
+    for (const auto& c : cases)
+    {
+        const auto shortened = shortenedInTheMiddle (c.text, c.maxLength);
+        EXPECT_EQ (shortened, juce::String (c.expected)) << c.text;
+        if (juce::String (c.text).length() > c.maxLength && c.maxLength > 3)
+        {
+            EXPECT_EQ (shortened.length(), c.maxLength) << c.text;
+        }
+    }
+}
