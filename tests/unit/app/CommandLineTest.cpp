@@ -34,6 +34,9 @@ const char* const absolute = "/media/stick/KLV-R4_UP.upd";
 const char* const withSpaces = "/home/user/my files/fw 1.02.upd";
 const char* const withPlaceholders = "/tmp/%s{file}.upd";
 #endif
+// Quotes cannot be in a Windows file name; elsewhere they can.
+const char* const withQuotes =
+    juce::File::getSeparatorChar() == '/' ? "/home/user/the \"new\" fw.upd" : withSpaces;
 
 juce::String inWorkingFolder (const char* name)
 {
@@ -78,7 +81,7 @@ TEST (CommandLine, FirstArgumentNamesTheUpdateFile)
 // not known) and an empty command line name none.
 TEST (CommandLine, HandedOverFileIsTheSameFile)
 {
-    for (const auto* path : {inWorking, withSpaces, withPlaceholders})
+    for (const auto* path : {inWorking, withSpaces, withPlaceholders, withQuotes})
     {
         const juce::File file (juce::String::fromUTF8 (path));
         SCOPED_TRACE (path);
