@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include "platform/hidbridge/DeviceTypes.h"
 #include "platform/hidbridge/hidbridge_devices.h"
 
 #include <string>
@@ -17,7 +18,7 @@ class BridgeLibrary
 public:
     BridgeLibrary() = default;
 
-    static constexpr int controllerType = 13; // the KLV-R4's HID device type
+    static constexpr int controllerType = hidbridge::klvR4DeviceType;
 
     // The bridge's file name and the full path beside the running tool.
     static const char* fileName();

@@ -75,7 +75,6 @@ SimController::Answer SimController::updateStart (const std::uint8_t* report)
     sections = announced;
     checksums.assign (sectionCount, 0);
     version = ((report[2] << 8) | report[3]) >> 4;
-    totalSize = read24 (report + 4);
     currentSection = 0;
     finishPolls = 0;
     phase = Phase::announced;

@@ -47,7 +47,6 @@ public:
 
     // The firmware version announced by UpdateStart, 0 before one.
     int announcedVersion() const { return version; }
-    int announcedTotalSize() const { return totalSize; }
     std::vector<SectionReceived> received() const { return sections; }
 
     // CRC-16/XMODEM: polynomial 0x1021, initial value 0, no reflection.
@@ -77,7 +76,6 @@ private:
     int busyPolls = 0;
     Phase phase = Phase::idle;
     int version = 0;
-    int totalSize = 0;
     int currentSection = 0; // 1 to 8 once a section has started
     int finishPolls = 0;
     std::vector<SectionReceived> sections = std::vector<SectionReceived> (sectionCount);
