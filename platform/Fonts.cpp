@@ -36,4 +36,36 @@ float heightScaleFor (const juce::String& typeface)
     }
     return scales[typeface] = scale;
 }
+bool familyDraws (const juce::String& family, const juce::String& text)
+{
+    auto typeface = juce::Font (family, 12.0f, juce::Font::plain).getTypefacePtr();
+
+    if (typeface == nullptr)
+        return false;
+
+    auto outline = [&typeface] (juce::juce_wchar c)
+    {
+        juce::Array<int> glyphs;
+        juce::Array<float> offsets;
+        typeface->getGlyphPositions (juce::String::charToString (c), glyphs, offsets);
+        juce::Path shape;
+
+        if (!glyphs.isEmpty())
+            typeface->getOutlineForGlyph (glyphs.getFirst(), shape);
+
+        return shape;
+    };
+
+    const auto missing = outline (0xffff); // a code point no font maps
+
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        const auto shape = outline (p.getAndAdvance());
+
+        if (shape.isEmpty() || shape == missing)
+            return false;
+    }
+
+    return true;
+}
 } // namespace platform

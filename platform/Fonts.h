@@ -42,6 +42,13 @@ void readFirstFaces (const juce::String& fontName, int languageIndex);
 // the system may draw a named face that is missing in another.
 float heightScaleFor (const juce::String& typeface);
 
+// True when the installed family draws every character of text with a real
+// glyph: a missing one shows only as the face's missing-glyph outline (the
+// one a code point no font maps gets), and an absent family draws nothing.
+// How typefaceFor tells a stand-in that can draw a language from one that
+// cannot. Message thread.
+bool familyDraws (const juce::String& family, const juce::String& text);
+
 // The font in a typeface from typefaceFor, made as much larger as
 // heightScaleFor says: letters as large as the Latin face's at the font's
 // height. Every text drawn in a language's typeface is sized this way.

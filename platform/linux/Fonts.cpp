@@ -409,42 +409,6 @@ namespace
         return families;
     }
 
-    // True when the family draws every character of text with a real glyph:
-    // FreeType faces number glyphs by character, so a missing one shows only
-    // as the face's missing-glyph outline, and an absent family draws nothing.
-    bool familyDraws (const juce::String& family, const juce::String& text)
-    {
-        auto typeface = juce::Font (family, 12.0f, juce::Font::plain).getTypefacePtr();
-
-        if (typeface == nullptr)
-            return false;
-
-        auto outline = [&typeface] (juce::juce_wchar c)
-        {
-            juce::Array<int> glyphs;
-            juce::Array<float> offsets;
-            typeface->getGlyphPositions (juce::String::charToString (c), glyphs, offsets);
-            juce::Path shape;
-
-            if (!glyphs.isEmpty())
-                typeface->getOutlineForGlyph (glyphs.getFirst(), shape);
-
-            return shape;
-        };
-
-        const auto missing = outline (0xffff); // a code point no font maps
-
-        for (auto p = text.getCharPointer(); !p.isEmpty();)
-        {
-            const auto shape = outline (p.getAndAdvance());
-
-            if (shape.isEmpty() || shape == missing)
-                return false;
-        }
-
-        return true;
-    }
-
     // With none of a role's families installed: JUCE's own sans-serif face
     // when it draws the role's languages, otherwise the first installed
     // family that does, otherwise JUCE's sans-serif face, which at least

@@ -75,42 +75,6 @@ namespace
         return found;
     }
 
-    // True when the family draws every character of text with a real glyph:
-    // a missing one shows as the face's missing-glyph shape, the same as for
-    // a code point no font maps.
-    bool familyDraws (const juce::String& family, const juce::String& text)
-    {
-        auto typeface = juce::Font (family, 12.0f, juce::Font::plain).getTypefacePtr();
-
-        if (typeface == nullptr)
-            return false;
-
-        auto outline = [&typeface] (juce::juce_wchar c)
-        {
-            juce::Array<int> glyphs;
-            juce::Array<float> offsets;
-            typeface->getGlyphPositions (juce::String::charToString (c), glyphs, offsets);
-            juce::Path shape;
-
-            if (!glyphs.isEmpty())
-                typeface->getOutlineForGlyph (glyphs.getFirst(), shape);
-
-            return shape;
-        };
-
-        const auto missing = outline (0xffff);
-
-        for (auto p = text.getCharPointer(); !p.isEmpty();)
-        {
-            const auto shape = outline (p.getAndAdvance());
-
-            if (shape.isEmpty() || shape == missing)
-                return false;
-        }
-
-        return true;
-    }
-
     // The named face when Windows has it, otherwise the first of the
     // system's faces for its script, otherwise any installed face that draws
     // the script, so that the texts are drawn at all.
