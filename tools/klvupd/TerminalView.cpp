@@ -30,13 +30,6 @@ std::string minutes (double seconds)
     return text;
 }
 
-std::string versionCell (int version, bool exact)
-{
-    if (version < 0)
-        return exact ? "-" : "?";
-    return VersionText::of (version) + (exact ? "" : "*");
-}
-
 std::string outcomeText (const FlashWorker::Result& r)
 {
     switch (r.outcome)
@@ -86,6 +79,13 @@ void TerminalView::answered()
     asker = nullptr;
     out.write (held);
     held.clear();
+}
+
+std::string TerminalView::versionCell (int version, bool exact)
+{
+    if (version < 0)
+        return exact ? "-" : "?";
+    return VersionText::of (version) + (exact ? "" : "*");
 }
 
 std::string TerminalView::cut (const std::string& line, int width)

@@ -34,6 +34,11 @@ public:
     // One controller's bar for a terminal of width columns (0: unknown).
     static std::string bar (const FlashWorker&, int width);
 
+    // A version as the tables and lines show it ("1.02"), marked "*" when it
+    // is the model's rather than this controller's own; "-" or, not exact,
+    // "?" for none.
+    static std::string versionCell (int version, bool exact);
+
 private:
     int columns() const;
     // text broken at word boundaries for the terminal; indent begins each line so made.

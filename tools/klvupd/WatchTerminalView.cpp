@@ -10,13 +10,6 @@ using CommandLine::format;
 constexpr int redrawKey = 0; // a redraw not yet written gives way to the next
 constexpr int lineIndent = 8;
 
-std::string versionText (int version, bool exact)
-{
-    if (version < 0)
-        return exact ? "-" : "?";
-    return VersionText::of (version) + (exact ? "" : "*");
-}
-
 // "unit 3  /dev/hidraw0": how every line names its unit.
 std::string unitName (int unit, const BridgeLibrary::Controller& c)
 {
@@ -60,7 +53,8 @@ void WatchTerminalView::leftAlone (int unit, const BridgeLibrary::Controller& c,
                                    const Tally&)
 {
     const bool same = c.version == fileVersion;
-    say (format ("%s  %s  %s\n", unitName (unit, c).c_str(), versionText (c.version, c.versionExact).c_str(),
+    say (format ("%s  %s  %s\n", unitName (unit, c).c_str(),
+                 TerminalView::versionCell (c.version, c.versionExact).c_str(),
                  same ? "already up to date"
                       : ("left alone: newer than the file's " + VersionText::of (fileVersion) +
                          " (--allow-older writes it)")
@@ -80,7 +74,8 @@ void WatchTerminalView::notStarted (int unit, const BridgeLibrary::Controller& c
                                     const Tally&)
 {
     say (format ("%s  %s  FAILED: %s\n", unitName (unit, c).c_str(),
-                 versionText (c.version, c.versionExact).c_str(), CommandLine::printable (reason).c_str()),
+                 TerminalView::versionCell (c.version, c.versionExact).c_str(),
+                 CommandLine::printable (reason).c_str()),
          true, lineIndent);
 }
 
@@ -124,8 +119,8 @@ void WatchTerminalView::finished (const FlashWorker& w, const Tally&)
 {
     const auto& r = w.result();
     const auto& c = w.setup().controller;
-    const auto versions =
-        versionText (c.version, c.versionExact) + " -> " + versionText (r.versionAfter, r.versionAfterExact);
+    const auto versions = TerminalView::versionCell (c.version, c.versionExact) + " -> " +
+                          TerminalView::versionCell (r.versionAfter, r.versionAfterExact);
     std::string text;
     if (r.outcome == FlashWorker::Outcome::completed)
         text = format ("%s  %s  completed in %.1f s\n", unitName (w.setup().index, c).c_str(),
