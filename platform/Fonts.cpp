@@ -36,6 +36,22 @@ float heightScaleFor (const juce::String& typeface)
     }
     return scales[typeface] = scale;
 }
+juce::String languageSample (const juce::String& fontName, int languageIndex)
+{
+    const char* sample = nullptr; // UTF-8
+    if (fontName == "Arial")
+        sample = "Aa\xc3\xa9\xc3\x9f\xc3\xa7\xc3\xb1\xc3\xa3\xd0\xaf\xd0\xb6";
+    else if (fontName == "SimHei" && languageIndex == traditionalChineseLanguage)
+        sample = "\xe7\xb9\x81\xe9\xab\x94\xe4\xb8\xad\xe6\x96\x87";
+    else if (fontName == "SimHei")
+        sample = "\xe7\xae\x80\xe4\xbd\x93\xe4\xb8\xad\xe6\x96\x87";
+    else if (fontName == "BatangChe")
+        sample = "\xed\x95\x9c\xea\xb5\xad\xec\x96\xb4";
+    else if (fontName == "MS UI Gothic")
+        sample = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\x82\xe3\x82\xa2";
+    return sample != nullptr ? juce::String::fromUTF8 (sample) : juce::String();
+}
+
 bool familyDraws (const juce::String& family, const juce::String& text)
 {
     auto typeface = juce::Font (family, 12.0f, juce::Font::plain).getTypefacePtr();

@@ -42,6 +42,15 @@ void readFirstFaces (const juce::String& fontName, int languageIndex);
 // the system may draw a named face that is missing in another.
 float heightScaleFor (const juce::String& typeface);
 
+// The language table's index of Traditional Chinese, which names the same
+// font as Simplified Chinese ("SimHei") but is drawn in another face.
+constexpr int traditionalChineseLanguage = 9;
+
+// Characters of the languages the language table draws in fontName (the
+// two Chinese told apart by languageIndex, -1 when unknown), which a face
+// that stands in for it must draw; empty for a name not in the table.
+juce::String languageSample (const juce::String& fontName, int languageIndex);
+
 // True when the installed family draws every character of text with a real
 // glyph: a missing one shows only as the face's missing-glyph outline (the
 // one a code point no font maps gets), and an absent family draws nothing.

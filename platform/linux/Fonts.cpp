@@ -15,43 +15,24 @@ namespace platform
 namespace
 {
     constexpr int anyLanguage = -1;
-    constexpr int traditionalChineseIndex = 9;
 
-    // Each font name of the language table, the installed families that can
-    // stand in for it, best first, and characters of the languages that use
-    // it, which a stand-in found elsewhere must be able to draw. Liberation
-    // Sans has Arial's metrics; SimHei and MS UI Gothic are sans (hei,
-    // gothic) faces, Batang a serif (myeongjo) face; the Noto CJK families
-    // come from fonts-noto-cjk.
+    // Each font name of the language table and the installed families that
+    // can stand in for it, best first. Liberation Sans has Arial's metrics;
+    // SimHei and MS UI Gothic are sans (hei, gothic) faces, Batang a serif
+    // (myeongjo) face; the Noto CJK families come from fonts-noto-cjk.
     struct FontRole
     {
         const char* fontName;
         int languageIndex;
         const char* candidates[3];
-        const char* sample; // UTF-8
     };
 
     const FontRole roles[] = {
-        {"Arial",
-         anyLanguage,
-         {"Liberation Sans", "Arimo", "DejaVu Sans"},
-         "Aa\xc3\xa9\xc3\x9f\xc3\xa7\xc3\xb1\xc3\xa3\xd0\xaf\xd0\xb6"},
-        {"SimHei",
-         traditionalChineseIndex,
-         {"Noto Sans CJK TC", "Noto Sans CJK HK", "AR PL UMing TW"},
-         "\xe7\xb9\x81\xe9\xab\x94\xe4\xb8\xad\xe6\x96\x87"},
-        {"SimHei",
-         anyLanguage,
-         {"Noto Sans CJK SC", "WenQuanYi Zen Hei", "Droid Sans Fallback"},
-         "\xe7\xae\x80\xe4\xbd\x93\xe4\xb8\xad\xe6\x96\x87"},
-        {"BatangChe",
-         anyLanguage,
-         {"Noto Serif CJK KR", "Noto Sans CJK KR", "UnBatang"},
-         "\xed\x95\x9c\xea\xb5\xad\xec\x96\xb4"},
-        {"MS UI Gothic",
-         anyLanguage,
-         {"Noto Sans CJK JP", "IPAGothic", "Droid Sans Fallback"},
-         "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\x82\xe3\x82\xa2"},
+        {"Arial", anyLanguage, {"Liberation Sans", "Arimo", "DejaVu Sans"}},
+        {"SimHei", traditionalChineseLanguage, {"Noto Sans CJK TC", "Noto Sans CJK HK", "AR PL UMing TW"}},
+        {"SimHei", anyLanguage, {"Noto Sans CJK SC", "WenQuanYi Zen Hei", "Droid Sans Fallback"}},
+        {"BatangChe", anyLanguage, {"Noto Serif CJK KR", "Noto Sans CJK KR", "UnBatang"}},
+        {"MS UI Gothic", anyLanguage, {"Noto Sans CJK JP", "IPAGothic", "Droid Sans Fallback"}},
     };
 
     const char* const fontPathVariable = "JUCE_FONT_PATH";
@@ -415,7 +396,7 @@ namespace
     // draws the digits and Latin letters.
     juce::String standInFor (const FontRole& role)
     {
-        const auto sample = juce::String::fromUTF8 (role.sample);
+        const auto sample = languageSample (role.fontName, role.languageIndex);
         juce::String sans;
 
         if (auto typeface = juce::Font (juce::Font::getDefaultSansSerifFontName(), 12.0f, juce::Font::plain)

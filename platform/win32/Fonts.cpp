@@ -9,40 +9,27 @@ namespace platform
 namespace
 {
     constexpr int anyLanguage = -1;
-    constexpr int traditionalChineseIndex = 9;
 
     // The language table's Chinese, Korean and Japanese faces are optional
     // features of Windows, missing from most installations outside those
     // languages, where DirectWrite would draw their texts in an unrelated
     // face without their glyphs. Each comes with faces of the same script
-    // that Windows itself has, its current UI face first, and characters of
-    // the languages that use it, which a face found elsewhere must draw.
+    // that Windows itself has, its current UI face first.
     // Both Chinese languages name SimHei: languageIndex tells them apart.
     struct FontRole
     {
         const char* fontName;
         int languageIndex;
         const char* systemFaces[4];
-        const char* sample; // UTF-8
     };
 
     const FontRole roles[] = {
         {"SimHei",
-         traditionalChineseIndex,
-         {"Microsoft JhengHei UI", "Microsoft JhengHei", "PMingLiU", "MingLiU"},
-         "\xe7\xb9\x81\xe9\xab\x94\xe4\xb8\xad\xe6\x96\x87"},
-        {"SimHei",
-         anyLanguage,
-         {"Microsoft YaHei UI", "Microsoft YaHei", "SimSun", "NSimSun"},
-         "\xe7\xae\x80\xe4\xbd\x93\xe4\xb8\xad\xe6\x96\x87"},
-        {"BatangChe",
-         anyLanguage,
-         {"Batang", "Malgun Gothic", "Gulim", "Dotum"},
-         "\xed\x95\x9c\xea\xb5\xad\xec\x96\xb4"},
-        {"MS UI Gothic",
-         anyLanguage,
-         {"Yu Gothic UI", "Meiryo UI", "Meiryo", "MS Gothic"},
-         "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\x82\xe3\x82\xa2"},
+         traditionalChineseLanguage,
+         {"Microsoft JhengHei UI", "Microsoft JhengHei", "PMingLiU", "MingLiU"}},
+        {"SimHei", anyLanguage, {"Microsoft YaHei UI", "Microsoft YaHei", "SimSun", "NSimSun"}},
+        {"BatangChe", anyLanguage, {"Batang", "Malgun Gothic", "Gulim", "Dotum"}},
+        {"MS UI Gothic", anyLanguage, {"Yu Gothic UI", "Meiryo UI", "Meiryo", "MS Gothic"}},
     };
 
     // Every installed family, for a face to draw a script when none named
@@ -80,7 +67,7 @@ namespace
     // the script, so that the texts are drawn at all.
     juce::String faceFor (const FontRole& role)
     {
-        const auto sample = juce::String::fromUTF8 (role.sample);
+        const auto sample = languageSample (role.fontName, role.languageIndex);
 
         if (isInstalled (role.fontName) && familyDraws (role.fontName, sample))
             return role.fontName;
