@@ -272,6 +272,14 @@ icon_visible()
     [ "${r:-0}" -gt 200 ] && [ "${g:-0}" -gt 180 ] && [ "${b:-255}" -lt 120 ]
 }
 
+# True when the right-hand button shows (OK, Start or Close): the black
+# shadow along its bottom edge. The Updating screen has no button there, so
+# a click meant for the final screen waits for this first.
+right_button_shown()
+{
+    dark_at pixel_at "$1" 336 135 60
+}
+
 # True once the language screen's white language box has gone.
 language_screen_gone()
 {

@@ -46,5 +46,6 @@ click_at "$WIN" $RIGHT_BUTTON # Start
 wait_until 60 trace_has "^IN fc" || fail "the update never finished"
 python3 "$here/../gui/check_trace.py" "$elsewhere/files/newer.upd" "$TRACE" 100 ||
     fail "trace differs from the second start's file"
+wait_until 10 right_button_shown "$WIN" || fail "no Complete screen after the update"
 quit_wine_with $RIGHT_BUTTON
 echo PASS

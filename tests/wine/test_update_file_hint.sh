@@ -103,5 +103,6 @@ icon_visible "$WIN" && fail "no Ready screen with the file named as the argument
 click_at "$WIN" $RIGHT_BUTTON # Start
 wait_until 60 trace_has "^IN fc" || fail "the update never finished"
 python3 "$here/../gui/check_trace.py" "$demo/files/newer.upd" "$TRACE" 100 || fail "trace differs from the argument's file"
+wait_until 10 right_button_shown "$WIN" || fail "no Complete screen after the update"
 quit_wine_with $RIGHT_BUTTON
 echo PASS
