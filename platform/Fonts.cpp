@@ -1,4 +1,5 @@
 #include "platform/Fonts.h"
+#include "platform/FontRoles.h"
 
 #include <map>
 
@@ -83,5 +84,21 @@ bool familyDraws (const juce::String& family, const juce::String& text)
     }
 
     return true;
+}
+const FontRole* roleFor (const std::vector<FontRole>& roles, const juce::String& fontName, int languageIndex)
+{
+    for (const auto& role : roles)
+        if (fontName == role.fontName && (role.languageIndex == anyLanguage || role.languageIndex == languageIndex))
+            return &role;
+    return nullptr;
+}
+
+const juce::String& faceFoundOnce (const FontRole& role, const std::function<juce::String (const FontRole&)>& find)
+{
+    static std::map<const FontRole*, juce::String> faces;
+    auto found = faces.find (&role);
+    if (found == faces.end())
+        found = faces.emplace (&role, find (role)).first;
+    return found->second;
 }
 } // namespace platform

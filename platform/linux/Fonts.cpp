@@ -1,4 +1,5 @@
 #include "platform/Fonts.h"
+#include "platform/FontRoles.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -14,20 +15,11 @@ namespace platform
 {
 namespace
 {
-    constexpr int anyLanguage = -1;
-
     // Each font name of the language table and the installed families that
     // can stand in for it, best first. Liberation Sans has Arial's metrics;
     // SimHei and MS UI Gothic are sans (hei, gothic) faces, Batang a serif
     // (myeongjo) face; the Noto CJK families come from fonts-noto-cjk.
-    struct FontRole
-    {
-        const char* fontName;
-        int languageIndex;
-        const char* candidates[3];
-    };
-
-    const FontRole roles[] = {
+    const std::vector<FontRole> roles = {
         {"Arial", anyLanguage, {"Liberation Sans", "Arimo", "DejaVu Sans"}},
         {"SimHei", traditionalChineseLanguage, {"Noto Sans CJK TC", "Noto Sans CJK HK", "AR PL UMing TW"}},
         {"SimHei", anyLanguage, {"Noto Sans CJK SC", "WenQuanYi Zen Hei", "Droid Sans Fallback"}},
@@ -251,20 +243,6 @@ namespace
                 juce::Typeface::scanFolderForFonts (juce::File (folder));
     }
 
-    bool matches (const FontRole& role, const juce::String& fontName, int languageIndex)
-    {
-        return fontName == role.fontName &&
-               (role.languageIndex == anyLanguage || role.languageIndex == languageIndex);
-    }
-
-    const FontRole* roleFor (const juce::String& fontName, int languageIndex)
-    {
-        for (const auto& role : roles)
-            if (matches (role, fontName, languageIndex))
-                return &role;
-        return nullptr;
-    }
-
     // Adds the folders of a family's files that JUCE reads (.ttf, .otf,
     // .pfb, .pcf), as fontconfig lists them, and returns how many files there
     // are; -1 when one lies outside JUCE's folders, where JUCE may or may not
@@ -328,9 +306,9 @@ namespace
     // The Latin face's and the language's: heightScaleFor compares the two.
     std::set<const FontRole*> wantedRoles (const juce::String& fontName, int languageIndex)
     {
-        std::set<const FontRole*> wanted{roleFor ("Arial", anyLanguage)};
+        std::set<const FontRole*> wanted{roleFor (roles, "Arial", anyLanguage)};
 
-        if (const auto* role = roleFor (fontName, languageIndex))
+        if (const auto* role = roleFor (roles, fontName, languageIndex))
             wanted.insert (role);
 
         return wanted;
@@ -350,7 +328,7 @@ namespace
         bool complete = addFoldersOfFirst (config, juceSansSerifChoices, folders, found);
 
         for (const auto* role : wanted)
-            complete = addFoldersOfFirst (config, role->candidates, folders, found) && complete;
+            complete = addFoldersOfFirst (config, role->faces, folders, found) && complete;
 
         FcConfigDestroy (config);
         juce::StringArray result;
@@ -410,7 +388,7 @@ namespace
             if (familyDraws (family, sample))
                 return family;
 
-        return sans.isNotEmpty() ? sans : juce::String (role.candidates[0]);
+        return sans.isNotEmpty() ? sans : juce::String (role.faces[0]);
     }
 } // namespace
 
@@ -447,34 +425,22 @@ void readFirstFaces (const juce::String& fontName, int languageIndex)
 
 juce::String typefaceFor (const juce::String& fontName, int languageIndex)
 {
-    for (const auto& role : roles)
-    {
-        if (!matches (role, fontName, languageIndex))
-            continue;
+    const auto* role = roleFor (roles, fontName, languageIndex);
+    if (role == nullptr)
+        return fontName;
 
-        if (firstRoles.count (&role) == 0)
-            readRemainingFaces();
+    if (firstRoles.count (role) == 0)
+        readRemainingFaces();
 
-        const auto plain = plainFamilies();
-        for (auto* candidate : role.candidates)
-            if (plain.contains (candidate))
-                return candidate;
+    const auto plain = plainFamilies();
+    for (auto* candidate : role->faces)
+        if (plain.contains (candidate))
+            return candidate;
 
-        for (auto* candidate : role.candidates)
-            if (installedFamilies().contains (candidate))
-                return candidate;
+    for (auto* candidate : role->faces)
+        if (installedFamilies().contains (candidate))
+            return candidate;
 
-        // Looked for once per role: the installed families do not change
-        // while the program runs.
-        static std::map<const FontRole*, juce::String> standIns;
-        auto found = standIns.find (&role);
-
-        if (found == standIns.end())
-            found = standIns.emplace (&role, standInFor (role)).first;
-
-        return found->second;
-    }
-
-    return fontName;
+    return faceFoundOnce (*role, standInFor);
 }
 } // namespace platform

@@ -1,4 +1,5 @@
 #include "platform/Fonts.h"
+#include "platform/FontRoles.h"
 
 #include <map>
 
@@ -8,22 +9,12 @@ namespace platform
 {
 namespace
 {
-    constexpr int anyLanguage = -1;
-
     // The language table's Chinese, Korean and Japanese faces are optional
     // features of Windows, missing from most installations outside those
     // languages, where DirectWrite would draw their texts in an unrelated
     // face without their glyphs. Each comes with faces of the same script
     // that Windows itself has, its current UI face first.
-    // Both Chinese languages name SimHei: languageIndex tells them apart.
-    struct FontRole
-    {
-        const char* fontName;
-        int languageIndex;
-        const char* systemFaces[4];
-    };
-
-    const FontRole roles[] = {
+    const std::vector<FontRole> roles = {
         {"SimHei",
          traditionalChineseLanguage,
          {"Microsoft JhengHei UI", "Microsoft JhengHei", "PMingLiU", "MingLiU"}},
@@ -72,7 +63,7 @@ namespace
         if (isInstalled (role.fontName) && familyDraws (role.fontName, sample))
             return role.fontName;
 
-        for (const auto* face : role.systemFaces)
+        for (const auto* face : role.faces)
             if (isInstalled (face) && familyDraws (face, sample))
                 return face;
 
@@ -86,23 +77,9 @@ namespace
 
 juce::String typefaceFor (const juce::String& fontName, int languageIndex)
 {
-    for (const auto& role : roles)
-    {
-        if (fontName != role.fontName ||
-            (role.languageIndex != anyLanguage && role.languageIndex != languageIndex))
-            continue;
-
-        static std::map<const FontRole*, juce::String> faces;
-        auto found = faces.find (&role);
-
-        if (found == faces.end())
-            found = faces.emplace (&role, faceFor (role)).first;
-
-        return found->second;
-    }
-
     // The Latin face, Arial, is part of every Windows.
-    return fontName;
+    const auto* role = roleFor (roles, fontName, languageIndex);
+    return role != nullptr ? faceFoundOnce (*role, faceFor) : fontName;
 }
 
 // Windows finds each face by itself, without reading every font first.
