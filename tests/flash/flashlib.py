@@ -41,6 +41,18 @@ def sim_env(tmp, **settings):
     return env
 
 
+# The bus at hidapi's interface (tests/hidemu), under the real bridge.
+EMULATOR = os.path.join(BUILD, "tests", "libklvhidemu.so")
+
+
+def emulated_env(tmp, folder=None, **settings):
+    """The simulated controllers' settings, on the emulated bus: its nodes in folder (tmp by default)."""
+    env = sim_env(tmp, **settings)
+    env["LD_PRELOAD"] = EMULATOR
+    env["KLV_EMU_DIR"] = folder or tmp
+    return env
+
+
 def flash(args, env, tool=DEMO_KLVUPD, stdin=subprocess.DEVNULL, timeout=120):
     p = subprocess.run([tool, "flash"] + args, env=env, stdin=stdin, capture_output=True, text=True,
                        timeout=timeout)

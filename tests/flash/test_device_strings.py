@@ -13,9 +13,7 @@ import subprocess
 import unicodedata
 import unittest
 
-from flashlib import BUILD, REAL_KLVUPD, SAMPLE, flash, read_terminal, sim_env, temp_dir
-
-EMULATOR = os.path.join(BUILD, "tests", "libklvhidemu.so")
+from flashlib import REAL_KLVUPD, SAMPLE, emulated_env, flash, read_terminal, temp_dir
 
 # Product strings of another HID device, and how klvupd shows each: the
 # shown cell is this text, or its beginning and an ellipsis where it is cut.
@@ -38,9 +36,7 @@ HOSTILE = {"KLV_EMU_MANUFACTURER": "\x1b]0;maker\x07\x1b[5m", "KLV_EMU_SERIAL": 
 
 
 def emulated(tmp, folder=None, **settings):
-    env = sim_env(tmp, **settings)
-    env["LD_PRELOAD"] = EMULATOR
-    env["KLV_EMU_DIR"] = folder or tmp
+    env = emulated_env(tmp, folder, **settings)
     env.update(HOSTILE)
     return env
 

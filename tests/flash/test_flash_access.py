@@ -8,22 +8,12 @@ import os
 import subprocess
 import unittest
 
-from flashlib import BUILD, REAL_KLVUPD, SAMPLE, flash, sim_env, temp_dir
-
-EMULATOR = os.path.join(BUILD, "tests", "libklvhidemu.so")
-
-
-def emulated(tmp, **settings):
-    env = sim_env(tmp, **settings)
-    env["LD_PRELOAD"] = EMULATOR
-    env["KLV_EMU_DIR"] = tmp
-    return env
-
+from flashlib import BUILD, REAL_KLVUPD, SAMPLE, emulated_env, flash, temp_dir
 
 class BlockedController(unittest.TestCase):
     def test_no_access_rule(self):
         with temp_dir() as tmp:
-            env = emulated(tmp)
+            env = emulated_env(tmp)
             env["KLV_EMU_DENIED"] = "1"
             run = flash(["--yes", SAMPLE], env, tool=REAL_KLVUPD)
             self.assertEqual(run.code, 3, run.err)
@@ -44,7 +34,7 @@ class BlockedController(unittest.TestCase):
         with temp_dir() as tmp:
             # The controller's node (the emulator's first, made again when it
             # starts), claimed as another updater claims it.
-            env = emulated(tmp)
+            env = emulated_env(tmp)
             with open(os.path.join(tmp, "hidraw0"), "a") as held:
                 fcntl.flock(held, fcntl.LOCK_EX | fcntl.LOCK_NB)
                 run = flash(["--yes", SAMPLE], env, tool=REAL_KLVUPD)

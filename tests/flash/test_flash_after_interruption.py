@@ -12,16 +12,13 @@ import subprocess
 import time
 import unittest
 
-from flashlib import BUILD, REAL_KLVUPD, SAMPLE, check_trace, flash, sim_env, temp_dir, wait_for_reports
+from flashlib import REAL_KLVUPD, SAMPLE, check_trace, emulated_env, flash, temp_dir, wait_for_reports
 
-EMULATOR = os.path.join(BUILD, "tests", "libklvhidemu.so")
 ADVICE = "unplug it, plug it in again and run the update again"
 
 
 def emulated(tmp, **settings):
-    env = sim_env(tmp, **settings)
-    env["LD_PRELOAD"] = EMULATOR
-    env["KLV_EMU_DIR"] = tmp
+    env = emulated_env(tmp, **settings)
     env["KLV_EMU_KEEP_STATE"] = "1"
     return env
 

@@ -14,21 +14,17 @@ import subprocess
 import time
 import unittest
 
-from flashlib import (BUILD, CHECK_TRACE, REAL_KLVUPD, SAMPLE, Run, check_trace, flash, sim_env, temp_dir,
+from flashlib import (CHECK_TRACE, REAL_KLVUPD, SAMPLE, Run, check_trace, emulated_env, flash, sim_env, temp_dir,
                       trace_reports, wait_for_reports)
 
 sys.path.insert(0, os.path.dirname(CHECK_TRACE))
 import check_trace as check_trace_module  # noqa: E402
 
-EMULATOR = os.path.join(BUILD, "tests", "libklvhidemu.so")
-
 
 class ThroughTheRealBridge(unittest.TestCase):
     def test_a_whole_update(self):
         with temp_dir() as tmp:
-            env = sim_env(tmp, foreign=1)
-            env["LD_PRELOAD"] = EMULATOR
-            env["KLV_EMU_DIR"] = tmp
+            env = emulated_env(tmp, foreign=1)
             run = flash(["--yes", "--json", SAMPLE], env, tool=REAL_KLVUPD)
             self.assertEqual(run.code, 0, run.err)
             found = run.named("found")
@@ -41,9 +37,7 @@ class ThroughTheRealBridge(unittest.TestCase):
             self.assertTrue(ok, why)
 
     def emulated(self, tmp, every=False, **settings):
-        env = sim_env(tmp, **settings)
-        env["LD_PRELOAD"] = EMULATOR
-        env["KLV_EMU_DIR"] = tmp
+        env = emulated_env(tmp, **settings)
         return flash(["--yes", "--json"] + (["--all"] if every else []) + [SAMPLE], env, tool=REAL_KLVUPD)
 
     def test_a_controller_that_restarts_the_moment_it_answers_done(self):
@@ -113,9 +107,7 @@ class ThroughTheRealBridge(unittest.TestCase):
         first_poll = len(check_trace_module.expected_reports(SAMPLE, 100)) + 1
         for report in (2, first_poll + 1):
             with self.subTest(report=report), temp_dir() as tmp:
-                env = sim_env(tmp, delay_at=f"{report}:3000")
-                env["LD_PRELOAD"] = EMULATOR
-                env["KLV_EMU_DIR"] = tmp
+                env = emulated_env(tmp, delay_at=f"{report}:3000")
                 p = subprocess.Popen([REAL_KLVUPD, "flash", "--yes", "--json", SAMPLE], env=env,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                      text=True)

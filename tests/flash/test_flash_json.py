@@ -11,10 +11,9 @@ import signal
 import subprocess
 import unittest
 
-from flashlib import (BUILD, DEMO_KLVUPD, REAL_KLVUPD, SAMPLE, SOURCE, Run, flash, sim_env, temp_dir,
+from flashlib import (DEMO_KLVUPD, REAL_KLVUPD, SAMPLE, SOURCE, Run, emulated_env, flash, sim_env, temp_dir,
                       wait_for_reports)
 
-EMULATOR = os.path.join(BUILD, "tests", "libklvhidemu.so")
 DOC = os.path.join(SOURCE, "docs", "klvupd-json.md")
 TYPES = {"number": (int, float), "string": (str,), "boolean": (bool,)}
 
@@ -35,13 +34,6 @@ def documented():
             for n in names:
                 schema[n][row.group(1)] = (tuple(t for k in kinds if k != "null" for t in TYPES[k]), "null" in kinds)
     return schema
-
-
-def emulated(tmp, **settings):
-    env = sim_env(tmp, **settings)
-    env["LD_PRELOAD"] = EMULATOR
-    env["KLV_EMU_DIR"] = tmp
-    return env
 
 
 class AsDocumented(unittest.TestCase):
@@ -93,14 +85,14 @@ class AsDocumented(unittest.TestCase):
 
         with temp_dir() as tmp:
             # Through the real bridge: a path, and the version read again.
-            run = flash(["--yes", "--json", SAMPLE], emulated(tmp), tool=REAL_KLVUPD)
+            run = flash(["--yes", "--json", SAMPLE], emulated_env(tmp), tool=REAL_KLVUPD)
             self.assertEqual(run.code, 0, run.err)
             self.check(run.events(), seen)
             self.assertEqual(run.named("completed")[0]["versionAfter"], 102)
             self.assertTrue(run.named("found")[0]["path"].startswith(tmp))
 
             for tool, env in ((DEMO_KLVUPD, sim_env(tmp, controllers=2, foreign=1)),
-                              (REAL_KLVUPD, emulated(tmp, foreign=1))):
+                              (REAL_KLVUPD, emulated_env(tmp, foreign=1))):
                 p = subprocess.run([tool, "devices", "--json"], env=env, capture_output=True, text=True)
                 self.assertEqual(p.returncode, 0, p.stderr)
                 devices = Run(p, p.stdout, p.stderr).events()
@@ -148,7 +140,7 @@ class AsDocumented(unittest.TestCase):
 class ByDeviceNode(unittest.TestCase):
     def test_a_controller_chosen_by_its_path(self):
         with temp_dir() as tmp:
-            env = emulated(tmp, controllers=2)
+            env = emulated_env(tmp, controllers=2)
             found = flash(["--yes", "--json", "--device", "/none", SAMPLE], env, tool=REAL_KLVUPD)
             self.assertEqual(found.code, 2, found.err)
             self.assertIn("no controller found at /none; 2 found elsewhere", found.err)

@@ -13,10 +13,9 @@ import subprocess
 import time
 import unittest
 
-from flashlib import BUILD, DEMO_KLVUPD, REAL_KLVUPD, SAMPLE, check_trace, sim_env, temp_dir, trace_reports
+from flashlib import BUILD, DEMO_KLVUPD, EMULATOR, REAL_KLVUPD, SAMPLE, check_trace, sim_env, temp_dir, trace_reports
 
 SHIM = os.path.join(BUILD, "tests", "libklvrefusethread.so")
-EMULATOR = os.path.join(BUILD, "tests", "libklvhidemu.so")
 REFUSED = "the system refused a new thread"
 
 # Every thread klvupd asks for, known by the functions that ask for it (the

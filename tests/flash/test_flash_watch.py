@@ -21,13 +21,12 @@ import termios
 import time
 import unittest
 
-from flashlib import BUILD, CHECK_TRACE, DEMO_KLVUPD, REAL_KLVUPD, SAMPLE, sim_env, temp_dir
+from flashlib import CHECK_TRACE, DEMO_KLVUPD, REAL_KLVUPD, SAMPLE, emulated_env, sim_env, temp_dir
 
 sys.path.insert(0, os.path.dirname(CHECK_TRACE))
 import check_trace  # noqa: E402
 import test_flash_json as schema  # noqa: E402
 
-EMULATOR = os.path.join(BUILD, "tests", "libklvhidemu.so")
 EXPECTED = check_trace.expected_reports(SAMPLE, 100)  # for a controller at 1.00
 FINISH = bytes([0xF2]) + bytes(63)
 ESCAPES = re.compile(r"\x1b\[[0-9;]*[A-Za-z]")
@@ -36,9 +35,7 @@ LIMIT = 60  # seconds: a guard against a hang, never a measure
 
 def bench_env(tmp, **settings):
     """The emulated bus with nothing plugged in, taking commands from tmp/control."""
-    env = sim_env(tmp, connected=0, **settings)
-    env["LD_PRELOAD"] = EMULATOR
-    env["KLV_EMU_DIR"] = tmp
+    env = emulated_env(tmp, connected=0, **settings)
     env["KLV_EMU_CONTROL"] = os.path.join(tmp, "control")
     env["KLV_EMU_NODE_IN_TRACE"] = "1"
     return env
