@@ -33,6 +33,12 @@ juce::String utf8 (const char* s)
 {
     return juce::String::fromUTF8 (s);
 }
+
+// The line for the update file missing from folder.
+juce::String missingHint (int language, const juce::String& folder)
+{
+    return updateFileHintText (language, UpdateFileProblem::missing, "KLV-R4_UP.upd", folder, 0);
+}
 } // namespace
 
 TEST (UpdateFileHint, MissingNamesTheFileAndTheFolderOnALineOfItsOwn)
@@ -41,8 +47,7 @@ TEST (UpdateFileHint, MissingNamesTheFileAndTheFolderOnALineOfItsOwn)
     for (int language = 0; language < numLanguages; ++language)
     {
         SCOPED_TRACE (language);
-        const auto hint =
-            updateFileHintText (language, UpdateFileProblem::missing, "KLV-R4_UP.upd", folder, 0);
+        const auto hint = missingHint (language, folder);
         EXPECT_TRUE (hint.contains ("KLV-R4_UP.upd"));
         const auto lines = juce::StringArray::fromLines (hint);
         EXPECT_TRUE (lines.contains (folder)) << hint;
@@ -62,8 +67,7 @@ TEST (UpdateFileHint, NotARegularFileNamesItAndItsFolder)
         EXPECT_TRUE (hint.contains ("KLV-R4_UP.upd"));
         EXPECT_FALSE (hint.contains ("Desktop\\KLV-R4_UP.upd")) << "the name, not the whole path: " << hint;
         EXPECT_TRUE (juce::StringArray::fromLines (hint).contains ("C:\\Users\\dj\\Desktop")) << hint;
-        EXPECT_NE (hint, updateFileHintText (language, UpdateFileProblem::missing, "KLV-R4_UP.upd",
-                                             "C:\\Users\\dj\\Desktop", 0));
+        EXPECT_NE (hint, missingHint (language, "C:\\Users\\dj\\Desktop"));
     }
 }
 
@@ -120,8 +124,7 @@ TEST (UpdateFileHint, OneLineForStandardError)
     for (int language = 0; language < numLanguages; ++language)
     {
         SCOPED_TRACE (language);
-        const auto hint =
-            updateFileHintText (language, UpdateFileProblem::missing, "KLV-R4_UP.upd", folder, 0);
+        const auto hint = missingHint (language, folder);
         const auto line = updateFileHintOnOneLine (language, hint);
         EXPECT_FALSE (line.containsAnyOf ("\r\n")) << line;
         EXPECT_TRUE (line.contains (" " + folder + " ")) << line;
