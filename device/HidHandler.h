@@ -1,6 +1,7 @@
 #pragma once
 
-// Notifications from the device link, all called on the message thread.
+// Notifications from the device link (HidCtrl), all called on the message
+// thread; MainComponent implements them.
 // Nobody deletes an object through this interface, so it has no virtual
 // destructor; the protected one keeps it that way.
 class HidHandler

@@ -13,6 +13,9 @@
 // the number of the open device and turns the library's messages into
 // HidHandler calls. One HidUtil can be initialised at a time.
 //
+// Its one user is HidCtrl; the bridge side of the window and its messages
+// is platform/hidbridge/CallbackWindow.h.
+//
 // Used on the message thread, except writeOutput, which the transfer worker
 // calls while notifications go on arriving (deviceNumber is atomic for it).
 class HidUtil

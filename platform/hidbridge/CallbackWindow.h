@@ -21,7 +21,9 @@ struct Post
 // HID_SetCallback gave them. Without a window nothing is posted. Not locked
 // itself: a bridge guards it with its own lock, and sends the messages it
 // collects after letting go of that lock, so that the window's owner may
-// call the bridge while a message is on its way.
+// call the bridge while a message is on its way. The window program's
+// window is HidUtil's (device/HidUtil.h); klvupd's is a hidden one whose
+// messages go to its BridgeEvents (tools/klvupd/BridgeEvents.h).
 class CallbackWindow
 {
 public:

@@ -8,7 +8,9 @@ namespace hidbridge
 {
 // A device's input reports that HID_Input has not taken yet, oldest first.
 // Like a real input buffer it is bounded: when the reader falls behind, the
-// oldest go. Not locked itself: the bridge's lock guards it.
+// oldest go. Not locked itself: the bridge's lock guards it. The bus's
+// reader fills it (hidapi/Bridge.cpp, the simulator's SimBus) and posts the
+// input message through CallbackWindow; HID_Input takes from it.
 class InputQueue
 {
 public:
