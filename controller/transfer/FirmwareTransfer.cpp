@@ -14,10 +14,9 @@ const char* const unreadableFile =
     "the update file could not be read again, or it changed since it was checked";
 }
 
-FirmwareTransfer::FirmwareTransfer (TransferLink& l, TransferObserver& o, const juce::File& file, int version,
-                                    int total, SectionTable& table, TransferProtocol::TimeLimits timeLimits)
-    : link (l), observer (o), updateFile (file), fileVersion (version), totalDataSize (total),
-      sections (table), limits (timeLimits)
+FirmwareTransfer::FirmwareTransfer (TransferLink& l, TransferObserver& o, const CheckedUpdateFile& file,
+                                    TransferProtocol::TimeLimits timeLimits)
+    : link (l), observer (o), updateFile (file), sections (file.check.sections), limits (timeLimits)
 {
 }
 
@@ -37,7 +36,7 @@ FirmwareTransfer::Outcome FirmwareTransfer::run()
 
 FirmwareTransfer::Outcome FirmwareTransfer::exchange()
 {
-    if (totalDataSize == 0)
+    if (updateFile.check.total == 0)
     {
         fail ("the update file has no data to send");
         return Outcome::failure;
@@ -46,7 +45,7 @@ FirmwareTransfer::Outcome FirmwareTransfer::exchange()
     if (P::mustForceFourthSection (link.controllerFirmwareVersion()))
         sections[3].sendFlag = 1;
 
-    const auto start = P::makeUpdateStart (fileVersion, totalDataSize, sections);
+    const auto start = P::makeUpdateStart (updateFile.check.version, updateFile.check.total, sections);
     const auto accepted = P::acceptedAnswers (P::updateStart);
     if (const auto end = endOf (ask (start, limits.updateStartAnswer, accepted), accepted))
         return *end == Step::abort ? Outcome::aborted : Outcome::failure;
@@ -80,7 +79,7 @@ FirmwareTransfer::Step FirmwareTransfer::sendSections()
             // The file is opened anew for every section, sent or not; an
             // update file that cannot be opened (or is no longer a regular
             // file) fails the transfer.
-            if (!platform::RegularFile (updateFile).isOpen())
+            if (!platform::RegularFile (updateFile.file).isOpen())
                 return fail (unreadableFile);
             continue;
         }
@@ -102,7 +101,7 @@ bool FirmwareTransfer::readCheckedSection (int index, std::vector<uint8_t>& buff
 {
     const auto& section = sections[(size_t) index];
 
-    platform::RegularFile file (updateFile);
+    platform::RegularFile file (updateFile.file);
     if (!file.isOpen())
         return false;
 

@@ -2,7 +2,7 @@
 
 #include "controller/transfer/TransferEvent.h"
 #include "controller/transfer/TransferLink.h"
-#include "controller/updatefile/SectionRecord.h"
+#include "controller/updatefile/CheckedUpdateFile.h"
 
 #include <bitset>
 #include <juce_core/juce_core.h>
@@ -15,16 +15,15 @@
 // how and why the transfer ended.
 //
 // What is sent is what was checked: each section to be sent is read again
-// from the update file (a regular file only) and must come whole and with
-// the checksum the file check computed (the section table's), or the outcome
+// from the checked update file (a regular file only) and must come whole and
+// with the checksum its check computed (the section table's), or the outcome
 // is failure before any report of that section goes out.
 class FirmwareTransfer
 {
 public:
     using Outcome = TransferOutcome;
 
-    FirmwareTransfer (TransferLink& link, TransferObserver& observer, const juce::File& updateFile,
-                      int fileVersion, int totalDataSize, SectionTable& sections,
+    FirmwareTransfer (TransferLink& link, TransferObserver& observer, const CheckedUpdateFile& updateFile,
                       TransferProtocol::TimeLimits limits = {});
 
     // Runs the whole exchange. What the outcome means for the screens is the
@@ -77,10 +76,8 @@ private:
 
     TransferLink& link;
     TransferObserver& observer;
-    const juce::File updateFile;
-    const int fileVersion;
-    const int totalDataSize;
-    SectionTable& sections;
+    const CheckedUpdateFile updateFile;
+    SectionTable sections; // the file's table, with the fourth section forced where the controller needs it
     const TransferProtocol::TimeLimits limits;
     uint8_t lastReportedPercentage = 0;
     std::bitset<256> acceptedBefore;                // the codes that reports of this update accepted

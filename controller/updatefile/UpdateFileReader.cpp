@@ -110,17 +110,9 @@ private:
     uint64_t position = 0;             // the file's byte after the buffer's end
     size_t begin = 0, end = 0;         // the buffer's unused bytes
 };
-} // namespace
 
-juce::File updateFileIn (const juce::File& folder, const juce::String& fileName)
-{
-    if (folder == juce::File())
-        return {};
-
-    return folder.getChildFile (fileName);
-}
-
-UpdateFileCheck readUpdateFile (const juce::File& file, const char* modelTag)
+// What the check of the file found; readUpdateFile adds which file it was.
+UpdateFileCheck checkFileAt (const juce::File& file, const char* modelTag)
 {
     const auto path = file.getFullPathName();
 
@@ -159,4 +151,18 @@ UpdateFileCheck readUpdateFile (const juce::File& file, const char* modelTag)
         return fileFailure (UpdateFileError::noMemory, "no memory to read " + path);
 
     return checkUpdateFile (bytes, length, modelTag);
+}
+} // namespace
+
+juce::File updateFileIn (const juce::File& folder, const juce::String& fileName)
+{
+    if (folder == juce::File())
+        return {};
+
+    return folder.getChildFile (fileName);
+}
+
+CheckedUpdateFile readUpdateFile (const juce::File& file, const char* modelTag)
+{
+    return {file, checkFileAt (file, modelTag)};
 }

@@ -101,7 +101,8 @@ int FlashSession::failRefused (const std::string& what)
 int FlashSession::update()
 {
     if (!checkFile())
-        return fail (CommandLine::exitError, std::string (badFileText) + " " + describeUnusable (check));
+        return fail (CommandLine::exitError,
+                     std::string (badFileText) + " " + describeUnusable (updateFile.check));
 
     // A watch never asks: starting it is the consent.
     if (options.watch)
@@ -134,7 +135,7 @@ int FlashSession::update()
                               : " Plug it in, or give --wait SECONDS."));
     }
 
-    view->found (found, check.version);
+    view->found (found, updateFile.check.version);
 
     std::vector<int> chosen;
     int status = choose (found, chosen);
@@ -184,8 +185,8 @@ void FlashSession::finishOutput()
 
 bool FlashSession::checkFile()
 {
-    check = readUpdateFile (options.file);
-    return isUsableUpdateFile (check);
+    updateFile = readUpdateFile (options.file);
+    return updateFile.isUsable();
 }
 
 int FlashSession::openBridge()
@@ -279,8 +280,8 @@ int FlashSession::choose (const std::vector<BridgeLibrary::Controller>& found, s
     // A typo asks again; only the end of input (Ctrl-D) gives up.
     for (std::string answer;;)
     {
-        if (!ask ("Which controller do you want to update to " + VersionText::of (check.version) + " (1 to " +
-                      std::to_string (count) + ")? ",
+        if (!ask ("Which controller do you want to update to " + VersionText::of (updateFile.check.version) +
+                      " (1 to " + std::to_string (count) + ")? ",
                   answer))
             return fail (CommandLine::exitDeclined, "no answer: nothing was sent");
         int n = 0;
@@ -304,10 +305,11 @@ void FlashSession::leaveUpToDate (const std::vector<BridgeLibrary::Controller>& 
         const auto& c = found[(size_t) index - 1];
         // A version the bridge only guessed says nothing about this controller.
         const bool versionKnown = c.versionExact && c.version > 0;
-        const bool refused = versionKnown && ((c.version > check.version && !options.allowOlder) ||
-                                              (c.version == check.version && !options.allowReinstall));
+        const bool refused =
+            versionKnown && ((c.version > updateFile.check.version && !options.allowOlder) ||
+                             (c.version == updateFile.check.version && !options.allowReinstall));
         if (refused)
-            view->upToDate (index, c, check.version);
+            view->upToDate (index, c, updateFile.check.version);
         else
             toUpdate.push_back (index);
     }
@@ -322,7 +324,7 @@ int FlashSession::confirm (const std::vector<int>& chosen)
     const auto what = chosen.size() > 1 ? std::to_string (chosen.size()) + " controllers"
                                         : "controller " + std::to_string (chosen[0]);
     std::string answer;
-    if (!ask ("Update " + what + " to " + VersionText::of (check.version) +
+    if (!ask ("Update " + what + " to " + VersionText::of (updateFile.check.version) +
                   "? Do not unplug during the update. [y/N] ",
               answer) ||
         (answer != "y" && answer != "Y" && answer != "yes"))
@@ -341,10 +343,7 @@ int FlashSession::transfer (const std::vector<BridgeLibrary::Controller>& found,
         FlashWorker::Setup setup;
         setup.index = index;
         setup.controller = found[(size_t) index - 1];
-        setup.updateFile = options.file;
-        setup.fileVersion = check.version;
-        setup.totalDataSize = check.total;
-        setup.sections = check.sections;
+        setup.updateFile = updateFile;
         workers.push_back (std::make_unique<FlashWorker> (setup, bridge, events, gate, known));
     }
 
@@ -447,13 +446,15 @@ void FlashSession::leaveUnasked (int signal)
 std::string FlashSession::fileChanged()
 {
     const auto again = readUpdateFile (options.file);
-    if (!isUsableUpdateFile (again))
-        return std::string (badFileText) + " " + describeUnusable (again) + ": nothing was sent";
-    bool same = again.version == check.version && again.total == check.total;
-    for (size_t i = 0; i < check.sections.size(); ++i)
-        same = same && again.sections[i].sendFlag == check.sections[i].sendFlag &&
-               again.sections[i].dataLength == check.sections[i].dataLength &&
-               again.sections[i].checksum == check.sections[i].checksum;
+    if (!again.isUsable())
+        return std::string (badFileText) + " " + describeUnusable (again.check) + ": nothing was sent";
+    const auto& before = updateFile.check;
+    const auto& now = again.check;
+    bool same = now.version == before.version && now.total == before.total;
+    for (size_t i = 0; i < before.sections.size(); ++i)
+        same = same && now.sections[i].sendFlag == before.sections[i].sendFlag &&
+               now.sections[i].dataLength == before.sections[i].dataLength &&
+               now.sections[i].checksum == before.sections[i].checksum;
     return same ? std::string() : "the update file changed since the watch began: nothing was sent";
 }
 
@@ -508,7 +509,7 @@ int FlashSession::watch()
     WatchView::Tally tally;
     std::vector<bool> told;
     int unitCount = 0;
-    watchView->watching (check.version);
+    watchView->watching (updateFile.check.version);
     workersReady = true;
 
     bool pathlessRunning = false;
@@ -524,21 +525,21 @@ int FlashSession::watch()
         if (!known.claim (c.number))
             return;
         const int unit = ++unitCount;
-        watchView->found (unit, c, check.version);
+        watchView->found (unit, c, updateFile.check.version);
 
         if (arrival.failedBefore)
             return watchView->notAgain (unit, c);
 
         // A version the bridge only guessed says nothing about this controller.
         const bool versionKnown = c.versionExact && c.version > 0;
-        if (versionKnown &&
-            (c.version == check.version || (c.version > check.version && !options.allowOlder)))
+        if (versionKnown && (c.version == updateFile.check.version ||
+                             (c.version > updateFile.check.version && !options.allowOlder)))
         {
             ++tally.upToDate;
             units.leftAlone (c);
-            watchView->leftAlone (unit, c, check.version, tally);
-            keep (
-                logLine (unit, c, "upToDate", c.version == check.version ? "same" : "newer", c.version, 0.0));
+            watchView->leftAlone (unit, c, updateFile.check.version, tally);
+            keep (logLine (unit, c, "upToDate", c.version == updateFile.check.version ? "same" : "newer",
+                           c.version, 0.0));
             return;
         }
 
@@ -555,10 +556,7 @@ int FlashSession::watch()
         FlashWorker::Setup setup;
         setup.index = unit;
         setup.controller = c;
-        setup.updateFile = options.file;
-        setup.fileVersion = check.version;
-        setup.totalDataSize = check.total;
-        setup.sections = check.sections;
+        setup.updateFile = updateFile;
         workers.push_back (std::make_unique<FlashWorker> (setup, bridge, events, gate, known));
         told.push_back (false);
         if (workers.back()->start())
@@ -596,7 +594,7 @@ int FlashSession::watch()
             pathlessRunning = std::any_of (
                 workers.begin(), workers.end(),
                 [] (const auto& w) { return w->isThreadRunning() && w->setup().controller.path.empty(); });
-            for (const auto& arrival : units.look (bridge.controllers(), check.version))
+            for (const auto& arrival : units.look (bridge.controllers(), updateFile.check.version))
                 startUnit (arrival);
         }
         look = false;

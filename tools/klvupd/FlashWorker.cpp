@@ -17,9 +17,9 @@ const char* const refusedStartAdvice = "the controller may still be in an earlie
 
 FlashWorker::FlashWorker (const Setup& s, const BridgeLibrary& b, BridgeEvents& e, SendGate& gate,
                           KnownControllers& k)
-    : juce::Thread ("klvupd flash " + juce::String (s.index)), config (s), sections (s.sections), bridge (b),
-      events (e), known (k), link (b, e, gate, s.controller.number, s.controller.version),
-      total (TransferProtocol::bytesToSend (s.sections, s.controller.version))
+    : juce::Thread ("klvupd flash " + juce::String (s.index)), config (s), bridge (b), events (e), known (k),
+      link (b, e, gate, s.controller.number, s.controller.version),
+      total (TransferProtocol::bytesToSend (s.updateFile.check.sections, s.controller.version))
 {
 }
 
@@ -49,8 +49,7 @@ double FlashWorker::secondsSoFar() const
 void FlashWorker::run()
 {
     startedAt = now();
-    FirmwareTransfer transfer (link, *this, config.updateFile, config.fileVersion, config.totalDataSize,
-                               sections);
+    FirmwareTransfer transfer (link, *this, config.updateFile);
     writing = true;
     const auto result = transfer.run();
     writing = false;

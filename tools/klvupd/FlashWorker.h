@@ -50,10 +50,7 @@ public:
     {
         int index = 0; // 1-based, as listed
         BridgeLibrary::Controller controller;
-        juce::File updateFile;
-        int fileVersion = 0;
-        int totalDataSize = 0;
-        SectionTable sections{};
+        CheckedUpdateFile updateFile; // usable: its check passed
         int restartLimitMs = 30000;
     };
 
@@ -82,7 +79,6 @@ private:
     void readVersionAfterRestart();
 
     const Setup config;
-    SectionTable sections; // the transfer's own copy: it may force the fourth section
     const BridgeLibrary& bridge;
     BridgeEvents& events;
     KnownControllers& known;

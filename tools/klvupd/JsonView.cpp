@@ -143,7 +143,7 @@ void JsonView::started (const FlashWorker& w)
 {
     auto o = event ("started", &w);
     o->setProperty ("version", w.setup().controller.version);
-    o->setProperty ("fileVersion", w.setup().fileVersion);
+    o->setProperty ("fileVersion", w.setup().updateFile.check.version);
     o->setProperty ("totalBytes", (juce::int64) w.totalBytes());
     print (o);
 }

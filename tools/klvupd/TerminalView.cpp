@@ -140,7 +140,7 @@ void TerminalView::started (const FlashWorker& w)
     if (terminal < 0 && !quiet)
         say (format ("controller %d: updating from %s to %s\n", w.setup().index,
                      VersionText::of (w.setup().controller.version).c_str(),
-                     VersionText::of (w.setup().fileVersion).c_str()));
+                     VersionText::of (w.setup().updateFile.check.version).c_str()));
 }
 
 std::string TerminalView::bar (const FlashWorker& w, int width)

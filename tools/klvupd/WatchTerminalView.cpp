@@ -84,7 +84,7 @@ void WatchTerminalView::started (const FlashWorker& w)
     if (terminal < 0)
         say (format ("%s  updating from %s to %s\n", unitName (w.setup().index, w.setup().controller).c_str(),
                      VersionText::of (w.setup().controller.version).c_str(),
-                     VersionText::of (w.setup().fileVersion).c_str()),
+                     VersionText::of (w.setup().updateFile.check.version).c_str()),
              false, lineIndent);
 }
 

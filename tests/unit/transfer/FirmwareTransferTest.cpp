@@ -130,19 +130,14 @@ struct Fixture
 {
     testfiles::Recipe recipe;
     juce::TemporaryFile file{".upd"};
-    SectionTable table{};
-    int version = -1;
-    int total = 0;
+    CheckedUpdateFile checked;
 
     void write()
     {
         const auto bytes = testfiles::build (recipe);
         ASSERT_TRUE (file.getFile().replaceWithData (bytes.data(), bytes.size()));
-        const auto check = readUpdateFile (file.getFile());
-        version = check.version;
-        table = check.sections;
-        total = check.total;
-        ASSERT_GT (total, 0);
+        checked = readUpdateFile (file.getFile());
+        ASSERT_GT (checked.check.total, 0);
     }
 
     std::vector<size_t> lengths() const
@@ -160,7 +155,7 @@ struct Fixture
             auto l = lengths();
             link.answerer = [l] (const P::Report& r, int) { return goodController (r, l); };
         }
-        FirmwareTransfer transfer (link, link, file.getFile(), version, total, table);
+        FirmwareTransfer transfer (link, link, checked);
         return transfer.run();
     }
 };
@@ -350,8 +345,9 @@ TEST (FirmwareTransfer, NothingToSendFailsAtOnce)
 {
     ScriptedLink link;
     link.answerer = [] (const P::Report&, int) { return TransferLink::Answer{P::startAccepted, 0}; };
-    SectionTable table{};
-    FirmwareTransfer transfer (link, link, juce::File(), 102, 0, table);
+    CheckedUpdateFile empty;
+    empty.check.version = 102;
+    FirmwareTransfer transfer (link, link, empty);
     EXPECT_EQ (transfer.run(), FirmwareTransfer::Outcome::failure);
     EXPECT_TRUE (link.reports.empty());
 }
