@@ -56,23 +56,23 @@ private:
     Step finish();
     bool readCheckedSection (int index, std::vector<uint8_t>& buffer) const;
 
-    // Writes the report and waits for its answer; told as it goes.
+    // Writes the report and waits for its answer; told as it goes, what
+    // went out as the report's builder describes it.
     // showsPercent: an accepted answer's value is at once the progress.
-    Reply ask (const TransferProtocol::Report&, int timeoutMs, const TransferProtocol::AcceptedAnswers&,
+    Reply ask (const TransferProtocol::OutputReport&, int timeoutMs, const TransferProtocol::AcceptedAnswers&,
                bool showsPercent = false);
     // The step a reply other than an accepted answer ends: a stop aborts;
     // silence and a code the report does not accept fail; a controller that
     // went is lost. Nothing for an accepted answer.
-    std::optional<Step> endOf (Reply, const TransferProtocol::AcceptedAnswers&);
+    std::optional<Step> stepEndedBy (Reply, const TransferProtocol::AcceptedAnswers&);
     // Waits for the answer to the report just written, passing over late
     // copies of earlier answers.
     TransferLink::Wait waitForAnswer (int timeoutMs, const TransferProtocol::AcceptedAnswers&,
                                       TransferLink::Answer&);
     bool isLateCopy (const TransferLink::Answer&, const TransferProtocol::AcceptedAnswers&) const;
-    void noteSent (const TransferProtocol::Report&);
     Step fail (const std::string& reason);
     Step failRefused (const TransferProtocol::AcceptedAnswers&);
-    void tell (TransferEvent::Kind);
+    void notifyObserver (TransferEvent::Kind);
 
     TransferLink& link;
     TransferObserver& observer;
@@ -82,8 +82,7 @@ private:
     uint8_t lastReportedPercentage = 0;
     std::bitset<256> acceptedBefore;                // the codes that reports of this update accepted
     std::optional<TransferLink::Answer> passedOver; // a late copy, while waiting for the current answer
-    TransferEvent now;                              // where the transfer stands
-    size_t nextPiece = 0, nextPieces = 0;           // of the SectionData report about to go out
+    TransferEvent standing;                         // where the transfer stands
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareTransfer)
 };

@@ -175,7 +175,7 @@ TEST (FirmwareTransfer, UpdateStartCarriesVersionTotalAndSections)
     table[0] = {1, 0x123456, 0xBEEF};
     table[7] = {0, 28, 0x0102};
 
-    const auto r = P::makeUpdateStart (102, 300, table);
+    const auto r = P::makeUpdateStart (102, 300, table).bytes;
     const std::vector<uint8_t> head (r.begin(), r.begin() + 7);
     EXPECT_EQ (head, (std::vector<uint8_t>{0xF0, 0x00, 0x06, 0x60, 0x2C, 0x01, 0x00}));
 
@@ -441,7 +441,7 @@ bool onlyFinishPollsFrom (const ScriptedLink& link, size_t index)
     if (index >= link.reports.size())
         return false;
     for (size_t i = index; i < link.reports.size(); ++i)
-        if (link.reports[i] != P::makeUpdateFinish())
+        if (link.reports[i] != P::makeUpdateFinish().bytes)
             return false;
     return true;
 }
