@@ -171,11 +171,8 @@ void FlashSession::finishOutput()
         for (const auto& w : workers)
         {
             const auto& r = w->result();
-            text += CommandLine::format (
-                "klvupd flash: standard output was closed; controller %d: %s\n", w->setup().index,
-                r.outcome == FlashWorker::Outcome::completed     ? "completed"
-                : r.outcome == FlashWorker::Outcome::interrupted ? "interrupted"
-                                                                 : ("failed: " + r.reason).c_str());
+            text += CommandLine::format ("klvupd flash: standard output was closed; controller %d: %s\n",
+                                         w->setup().index, r.outcomeText().c_str());
         }
         err.write (CommandLine::forStderr (text));
     }
@@ -371,7 +368,7 @@ int FlashSession::transfer (const std::vector<BridgeLibrary::Controller>& found,
     // A stop after every transfer had ended changed nothing: the outcomes tell.
     bool allCompleted = true;
     for (const auto& w : workers)
-        allCompleted = allCompleted && w->result().outcome == FlashWorker::Outcome::completed;
+        allCompleted = allCompleted && w->result().outcome == TransferOutcome::success;
     if (interrupted && !allCompleted)
         view->interrupted (workers);
     view->summary (workers);
@@ -449,12 +446,12 @@ std::string FlashSession::fileChanged()
     if (!again.isUsable())
         return std::string (badFileText) + " " + describeUnusable (again.check) + ": nothing was sent";
     const auto& before = updateFile.check;
-    const auto& now = again.check;
-    bool same = now.version == before.version && now.total == before.total;
+    const auto& reread = again.check;
+    bool same = reread.version == before.version && reread.total == before.total;
     for (size_t i = 0; i < before.sections.size(); ++i)
-        same = same && now.sections[i].sendFlag == before.sections[i].sendFlag &&
-               now.sections[i].dataLength == before.sections[i].dataLength &&
-               now.sections[i].checksum == before.sections[i].checksum;
+        same = same && reread.sections[i].sendFlag == before.sections[i].sendFlag &&
+               reread.sections[i].dataLength == before.sections[i].dataLength &&
+               reread.sections[i].checksum == before.sections[i].checksum;
     return same ? std::string() : "the update file changed since the watch began: nothing was sent";
 }
 
@@ -549,7 +546,7 @@ int FlashSession::watch()
             ++tally.failed;
             units.ended (c, WatchUnits::Ending::failed, bridge.controllers());
             watchView->notStarted (unit, c, changed, tally);
-            keep (logLine (unit, c, "failed", changed, juce::var(), 0.0));
+            keep (logLine (unit, c, outcomeName (TransferOutcome::failure), changed, juce::var(), 0.0));
             return;
         }
 
@@ -566,14 +563,14 @@ int FlashSession::watch()
     const auto endUnit = [&] (const FlashWorker& w)
     {
         const auto& r = w.result();
-        const bool completed = r.outcome == FlashWorker::Outcome::completed;
-        ++(completed                                        ? tally.updated
-           : r.outcome == FlashWorker::Outcome::interrupted ? tally.interrupted
-                                                            : tally.failed);
+        const bool completed = r.outcome == TransferOutcome::success;
+        ++(completed                               ? tally.updated
+           : r.outcome == TransferOutcome::aborted ? tally.interrupted
+                                                   : tally.failed);
         units.ended (w.setup().controller, completed ? WatchUnits::Ending::done : WatchUnits::Ending::failed,
                      bridge.controllers());
         watchView->finished (w, tally);
-        keep (logLine (w.setup().index, w.setup().controller, WatchView::outcomeName (r), r.reason,
+        keep (logLine (w.setup().index, w.setup().controller, outcomeName (r.outcome), r.reason,
                        completed && r.versionAfter >= 0 ? juce::var (r.versionAfter) : juce::var(),
                        r.seconds));
     };

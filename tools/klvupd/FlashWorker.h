@@ -28,22 +28,24 @@ struct FlashProgress
 class FlashWorker : public juce::Thread, private TransferObserver
 {
 public:
-    enum class Outcome
-    {
-        completed,
-        failed,
-        interrupted
-    };
-
     struct Result
     {
-        Outcome outcome = Outcome::failed;
+        // How the update ended; success stands also when the version could
+        // not be read again after the restart.
+        TransferOutcome outcome = TransferOutcome::failure;
         std::string reason;    // why it failed; empty when it completed
         std::string note;      // e.g. sections the controller skipped
         std::string advice;    // what the user can do about a failure; often empty
         int versionAfter = -1; // -1 when not read again
         bool versionAfterExact = true;
         double seconds = 0.0; // UpdateStart to the transfer's end
+
+        // The outcome's word, and after "failed" the reason: "failed: no answer to ...".
+        std::string outcomeText() const
+        {
+            return outcomeName (outcome) +
+                   (outcome == TransferOutcome::failure ? ": " + reason : std::string());
+        }
     };
 
     struct Setup
@@ -70,7 +72,7 @@ public:
     bool isWriting() const { return writing; }
 
     // Valid once the thread has ended.
-    const Result& result() const { return outcome; }
+    const Result& result() const { return finalResult; }
 
     void run() override;
 
@@ -89,7 +91,7 @@ private:
     const int64_t total;
     std::atomic<double> startedAt{0.0};
     std::atomic<bool> restarting{false}, writing{false};
-    Result outcome;
+    Result finalResult;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FlashWorker)
 };
