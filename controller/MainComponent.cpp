@@ -310,13 +310,13 @@ void MainComponent::setState (UpdateState newState)
 
 void MainComponent::checkControllerAccess()
 {
-    const auto now =
+    const auto seen =
         currentScreen() == ScreenLayout::Screen::notConnected
             ? (settings.controllerAccess ? settings.controllerAccess() : ControllerAccess::unknown)
             : ControllerAccess::unknown;
-    if (now == access)
+    if (seen == access)
         return;
-    access = now;
+    access = seen;
     buildScreen();
 }
 

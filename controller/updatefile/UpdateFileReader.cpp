@@ -8,8 +8,6 @@
 #include <memory>
 #include <new>
 
-namespace fmt = UpdateFileFormat;
-
 namespace
 {
 UpdateFileCheck fileFailure (UpdateFileError error, const juce::String& text)
@@ -138,11 +136,11 @@ UpdateFileCheck checkFileAt (const juce::File& file, const char* modelTag)
     // The size of what was opened; nothing past it is read.
     const uint64_t length = opened.getSize();
 
-    if (length > fmt::maxFileSize)
+    if (length > UpdateFileFormat::maxFileSize)
         return fileFailure (UpdateFileError::fileTooLarge,
                             path + " is " + juce::String ((juce::int64) length) +
                                 " bytes, larger than the largest valid update file (" +
-                                juce::String ((juce::int64) fmt::maxFileSize) +
+                                juce::String ((juce::int64) UpdateFileFormat::maxFileSize) +
                                 " bytes: the total data must fit in 24 bits)");
 
     FileBytes bytes (opened, length, path);

@@ -400,10 +400,10 @@ void FlashSession::signalled (int signal)
     if (workersReady)
         for (const auto& w : workers)
             writing = writing || w->isWriting();
-    const double now = steadySeconds();
-    if (signal == SIGINT && writing && !interrupted && now >= confirmUntil)
+    const double signalledAt = steadySeconds();
+    if (signal == SIGINT && writing && !interrupted && signalledAt >= confirmUntil)
     {
-        confirmUntil = now + confirmSeconds;
+        confirmUntil = signalledAt + confirmSeconds;
         warnPending = true;
         return;
     }

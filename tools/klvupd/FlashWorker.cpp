@@ -4,7 +4,7 @@
 
 namespace
 {
-double now()
+double secondsNow()
 {
     return juce::Time::getMillisecondCounterHiRes() / 1000.0;
 }
@@ -43,12 +43,12 @@ bool FlashWorker::start()
 double FlashWorker::secondsSoFar() const
 {
     const double from = startedAt;
-    return from > 0.0 ? now() - from : 0.0;
+    return from > 0.0 ? secondsNow() - from : 0.0;
 }
 
 void FlashWorker::run()
 {
-    startedAt = now();
+    startedAt = secondsNow();
     FirmwareTransfer transfer (link, *this, config.updateFile);
     writing = true;
     finalResult.outcome = transfer.run();
