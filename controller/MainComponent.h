@@ -28,8 +28,8 @@ class ProgressLookAndFeel;
 //
 // Threads: everything runs on the message thread except run(). The worker
 // and the message thread meet only in the transfer channel (answers,
-// progress, screen requests) and the checked update file (which the worker
-// reads and nothing changes while it runs).
+// progress, screen requests) and the checked update file, which the worker
+// copies as its transfer begins and which is not replaced while it runs.
 class MainComponent : public juce::Component,
                       public juce::AsyncUpdater,
                       public juce::Thread,
