@@ -163,7 +163,7 @@ juce::String MainComponent::textWithArgument (TextEntry entry, ScreenLayout::Arg
         case ScreenLayout::Argument::controllerVersion:
             return version (channel->getControllerFirmwareVersion());
         case ScreenLayout::Argument::fileVersion:
-            return version (fileVersion);
+            return version (updateFile.isUsable() ? updateFile.check.version : -1);
         case ScreenLayout::Argument::none:
             break;
     }
@@ -310,13 +310,13 @@ void MainComponent::setState (UpdateState newState)
 
 void MainComponent::checkControllerAccess()
 {
-    const auto now =
+    const auto seen =
         currentScreen() == ScreenLayout::Screen::notConnected
             ? (settings.controllerAccess ? settings.controllerAccess() : ControllerAccess::unknown)
             : ControllerAccess::unknown;
-    if (now == access)
+    if (seen == access)
         return;
-    access = now;
+    access = seen;
     buildScreen();
 }
 
@@ -398,15 +398,10 @@ juce::KeyListener& MainComponent::getKeyboardControl() noexcept
 
 void MainComponent::readUpdateFileAt (const juce::File& file)
 {
-    updateFile = file;
-    fileCheck = readUpdateFile (file);
+    updateFile = readUpdateFile (file);
 
     // The same rule as klvupd's: a file the tool calls usable is the one the program updates with.
-    const bool usable = isUsableUpdateFile (fileCheck);
-    modelIndex = usable ? 1 : 0;
-    fileVersion = usable ? fileCheck.version : -1;
-    totalDataSize = usable ? fileCheck.total : 0;
-    sectionTable = usable ? fileCheck.sections : SectionTable{};
+    modelIndex = updateFile.isUsable() ? 1 : 0;
 }
 
 namespace
@@ -464,7 +459,7 @@ juce::String fittedPath (const juce::String& path, const juce::Font& font, float
 
 juce::String MainComponent::fileErrorHint (bool wholePath) const
 {
-    const auto problem = problemOf (fileCheck);
+    const auto problem = problemOf (updateFile.check);
     const auto font = platform::inTypeface (juce::Font (ScreenLayout::textHeight), currentTypeface());
     const auto width =
         ScreenLayout::blockArea (ScreenLayout::textBlocks (ScreenLayout::Screen::fileError).front().area,
@@ -473,11 +468,11 @@ juce::String MainComponent::fileErrorHint (bool wholePath) const
     const auto shown = [&] (const juce::String& path)
     { return wholePath ? path : fittedPath (path, font, width); };
 
-    const auto file =
-        problem == UpdateFileProblem::missing ? updateFile.getFileName() : updateFile.getFullPathName();
-    const auto folder = updateFile.getParentDirectory().getFullPathName();
+    const auto& path = updateFile.file;
+    const auto file = problem == UpdateFileProblem::missing ? path.getFileName() : path.getFullPathName();
+    const auto folder = path.getParentDirectory().getFullPathName();
     return updateFileHintText (TxtLoader::getInstance()->getCurrentLanguage(), problem, shown (file),
-                               shown (folder), fileCheck.errorSection + 1);
+                               shown (folder), updateFile.check.errorSection + 1);
 }
 
 void MainComponent::reportFileError() const

@@ -4,8 +4,7 @@
 #include "controller/TransferChannel.h"
 #include "controller/UpdateState.h"
 #include "controller/transfer/FirmwareTransfer.h"
-#include "controller/updatefile/SectionRecord.h"
-#include "controller/updatefile/UpdateFileChecker.h"
+#include "controller/updatefile/CheckedUpdateFile.h"
 #include "device/ControllerAccess.h"
 #include "device/HidHandler.h"
 #include "platform/ExecutableFolder.h"
@@ -29,8 +28,8 @@ class ProgressLookAndFeel;
 //
 // Threads: everything runs on the message thread except run(). The worker
 // and the message thread meet only in the transfer channel (answers,
-// progress, screen requests) and the section table (the worker's alone
-// during a transfer).
+// progress, screen requests) and the checked update file, which the worker
+// copies as its transfer begins and which is not replaced while it runs.
 class MainComponent : public juce::Component,
                       public juce::AsyncUpdater,
                       public juce::Thread,
@@ -73,7 +72,6 @@ public:
     // Read access for the screens' owner and for tests.
     UpdateState getState() const noexcept { return state; }
     int getModelIndex() const noexcept { return modelIndex; }
-    int getFileVersion() const noexcept { return fileVersion; }
     int getControllerFirmwareVersion() const noexcept { return channel->getControllerFirmwareVersion(); }
     juce::GlyphArrangement& getTextLayout() noexcept { return textLayout; }
     juce::String getScreenText();
@@ -106,8 +104,7 @@ private:
     void checkControllerAccess();
     // The line a screen adds below its text: why and what to do; often empty.
     juce::String hintFor (ScreenLayout::Screen) const;
-    // Reads file and takes what it found: the model index, the version, the
-    // sizes and the section table.
+    // Reads and checks file, and takes it with the model index it gives.
     void readUpdateFileAt (const juce::File&);
     // The update-file error's line, with the file's path whole (for
     // standard error) or shortened to fit the screen.
@@ -148,12 +145,8 @@ private:
     const juce::String missingBridge;
 
     // The file the update is read from, and what its check found.
-    juce::File updateFile;
-    UpdateFileCheck fileCheck;
-    int fileVersion = -1;
+    CheckedUpdateFile updateFile;
     int modelIndex = 0;
-    int totalDataSize = 0;
-    SectionTable sectionTable{};
     UpdateState state = UpdateState::SelectLanguage;
 
     std::unique_ptr<HidCtrl> deviceLink;

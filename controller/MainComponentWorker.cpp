@@ -93,8 +93,7 @@ void MainComponent::run()
     auto outcome = FirmwareTransfer::Outcome::aborted;
     if (channel->waitForRequestApplied())
     {
-        FirmwareTransfer transfer (*channel, seen, updateFile, fileVersion, totalDataSize, sectionTable,
-                                   settings.timeLimits);
+        FirmwareTransfer transfer (*channel, seen, updateFile, settings.timeLimits);
         outcome = transfer.run();
     }
     startRefused = seen.refusedStart;

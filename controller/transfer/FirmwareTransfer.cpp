@@ -6,54 +6,52 @@
 
 #include <chrono>
 
-namespace P = TransferProtocol;
-
 namespace
 {
 const char* const unreadableFile =
     "the update file could not be read again, or it changed since it was checked";
 }
 
-FirmwareTransfer::FirmwareTransfer (TransferLink& l, TransferObserver& o, const juce::File& file, int version,
-                                    int total, SectionTable& table, TransferProtocol::TimeLimits timeLimits)
-    : link (l), observer (o), updateFile (file), fileVersion (version), totalDataSize (total),
-      sections (table), limits (timeLimits)
+FirmwareTransfer::FirmwareTransfer (TransferLink& l, TransferObserver& o, const CheckedUpdateFile& file,
+                                    TransferProtocol::TimeLimits timeLimits)
+    : link (l), observer (o), updateFile (file), sections (file.check.sections), limits (timeLimits)
 {
 }
 
 FirmwareTransfer::Outcome FirmwareTransfer::run()
 {
-    now = {};
+    standing = {};
     acceptedBefore.reset();
-    now.bytesToSend = P::bytesToSend (sections, link.controllerFirmwareVersion());
-    tell (TransferEvent::Kind::begun);
+    standing.bytesToSend = TransferProtocol::bytesToSend (sections, link.controllerFirmwareVersion());
+    notifyObserver (TransferEvent::Kind::begun);
 
-    now.outcome = exchange();
-    if (now.outcome != Outcome::failure)
-        now.reason.clear();
-    tell (TransferEvent::Kind::ended);
-    return now.outcome;
+    standing.outcome = exchange();
+    if (standing.outcome != Outcome::failure)
+        standing.reason.clear();
+    notifyObserver (TransferEvent::Kind::ended);
+    return standing.outcome;
 }
 
 FirmwareTransfer::Outcome FirmwareTransfer::exchange()
 {
-    if (totalDataSize == 0)
+    if (updateFile.check.total == 0)
     {
         fail ("the update file has no data to send");
         return Outcome::failure;
     }
 
-    if (P::mustForceFourthSection (link.controllerFirmwareVersion()))
+    if (TransferProtocol::mustForceFourthSection (link.controllerFirmwareVersion()))
         sections[3].sendFlag = 1;
 
-    const auto start = P::makeUpdateStart (fileVersion, totalDataSize, sections);
-    const auto accepted = P::acceptedAnswers (P::updateStart);
-    if (const auto end = endOf (ask (start, limits.updateStartAnswer, accepted), accepted))
-        return *end == Step::abort ? Outcome::aborted : Outcome::failure;
+    const auto start =
+        TransferProtocol::makeUpdateStart (updateFile.check.version, updateFile.check.total, sections);
+    const auto accepted = TransferProtocol::acceptedAnswers (TransferProtocol::updateStart);
+    if (const auto ended = stepEndedBy (ask (start, limits.updateStartAnswer, accepted), accepted))
+        return *ended == Step::abort ? Outcome::aborted : Outcome::failure;
 
     // After a failure among the sections the controller is still told to
     // finish; the outcome stays failure whatever it answers then.
-    now.phase = TransferEvent::Phase::sending;
+    standing.phase = TransferEvent::Phase::sending;
     // A controller that went is not told anything more: whatever arrives in
     // its place (the same controller back, or another) gets no report of
     // this update, and the outcome is failure whatever it would answer.
@@ -63,7 +61,7 @@ FirmwareTransfer::Outcome FirmwareTransfer::exchange()
     if (sectionsStep == Step::lost)
         return Outcome::failure;
 
-    now.phase = TransferEvent::Phase::finishing;
+    standing.phase = TransferEvent::Phase::finishing;
     const auto finishStep = finish();
     if (finishStep == Step::abort)
         return Outcome::aborted;
@@ -80,7 +78,7 @@ FirmwareTransfer::Step FirmwareTransfer::sendSections()
             // The file is opened anew for every section, sent or not; an
             // update file that cannot be opened (or is no longer a regular
             // file) fails the transfer.
-            if (!platform::RegularFile (updateFile).isOpen())
+            if (!platform::RegularFile (updateFile.file).isOpen())
                 return fail (unreadableFile);
             continue;
         }
@@ -102,7 +100,7 @@ bool FirmwareTransfer::readCheckedSection (int index, std::vector<uint8_t>& buff
 {
     const auto& section = sections[(size_t) index];
 
-    platform::RegularFile file (updateFile);
+    platform::RegularFile file (updateFile.file);
     if (!file.isOpen())
         return false;
 
@@ -126,15 +124,15 @@ bool FirmwareTransfer::readCheckedSection (int index, std::vector<uint8_t>& buff
 
 FirmwareTransfer::Step FirmwareTransfer::sendSection (int index, const std::vector<uint8_t>& data)
 {
-    switch (ask (P::makeSectionStart (index + 1), limits.sectionStartAnswer,
-                 P::acceptedAnswers (P::sectionStart)))
+    switch (ask (TransferProtocol::makeSectionStart (index + 1), limits.sectionStartAnswer,
+                 TransferProtocol::acceptedAnswers (TransferProtocol::sectionStart)))
     {
         case Reply::stopping:
             return Step::abort;
         case Reply::silent:
             return Step::fail;
         case Reply::refused:
-            tell (TransferEvent::Kind::skipped);
+            notifyObserver (TransferEvent::Kind::skipped);
             return Step::next; // the controller skips this section
         case Reply::gone:
             return Step::lost;
@@ -146,43 +144,43 @@ FirmwareTransfer::Step FirmwareTransfer::sendSection (int index, const std::vect
 
 FirmwareTransfer::Step FirmwareTransfer::sendPieces (int number, const std::vector<uint8_t>& data)
 {
-    const auto pieces = P::dataReportCount (data.size());
+    const auto pieces = TransferProtocol::dataReportCount (data.size());
     for (size_t j = 0; j < pieces; ++j)
     {
         // The progress shows the percentage of the answer before.
-        now.percent = lastReportedPercentage;
-        nextPiece = j + 1;
-        nextPieces = pieces;
+        standing.percent = lastReportedPercentage;
 
-        const auto accepted = P::acceptedAnswers (P::sectionData, j == pieces - 1);
-        const auto report = P::makeSectionData (number, data.data(), data.size(), j);
-        if (const auto end = endOf (ask (report, limits.sectionDataAnswer, accepted), accepted))
-            return *end;
-        lastReportedPercentage = now.value;
+        const auto accepted =
+            TransferProtocol::acceptedAnswers (TransferProtocol::sectionData, j == pieces - 1);
+        const auto report = TransferProtocol::makeSectionData (number, data.data(), data.size(), j);
+        if (const auto ended = stepEndedBy (ask (report, limits.sectionDataAnswer, accepted), accepted))
+            return *ended;
+        lastReportedPercentage = standing.value;
     }
     return Step::next;
 }
 
 FirmwareTransfer::Step FirmwareTransfer::finish()
 {
-    const auto report = P::makeUpdateFinish();
-    const auto accepted = P::acceptedAnswers (P::updateFinish);
+    const auto report = TransferProtocol::makeUpdateFinish();
+    const auto accepted = TransferProtocol::acceptedAnswers (TransferProtocol::updateFinish);
 
     for (;;)
     {
-        if (const auto end = endOf (ask (report, limits.updateFinishAnswer, accepted, true), accepted))
-            return *end;
+        if (const auto ended =
+                stepEndedBy (ask (report, limits.updateFinishAnswer, accepted, true), accepted))
+            return *ended;
 
         if (!link.pause (limits.pauseAfterFinishPoll))
             return Step::abort;
 
-        if (now.code == P::done)
+        if (standing.code == TransferProtocol::done)
             return Step::next;
     }
 }
 
-std::optional<FirmwareTransfer::Step> FirmwareTransfer::endOf (Reply reply,
-                                                               const P::AcceptedAnswers& accepted)
+std::optional<FirmwareTransfer::Step>
+    FirmwareTransfer::stepEndedBy (Reply reply, const TransferProtocol::AcceptedAnswers& accepted)
 {
     switch (reply)
     {
@@ -200,11 +198,20 @@ std::optional<FirmwareTransfer::Step> FirmwareTransfer::endOf (Reply reply,
     return std::nullopt;
 }
 
-FirmwareTransfer::Reply FirmwareTransfer::ask (const P::Report& report, int timeoutMs,
-                                               const P::AcceptedAnswers& accepted, bool showsPercent)
+FirmwareTransfer::Reply FirmwareTransfer::ask (const TransferProtocol::OutputReport& report, int timeoutMs,
+                                               const TransferProtocol::AcceptedAnswers& accepted,
+                                               bool showsPercent)
 {
-    if (link.writeReport (report))
-        noteSent (report);
+    if (link.writeReport (report.bytes))
+    {
+        standing.command = report.command;
+        standing.section = report.section;
+        standing.piece = report.piece;
+        standing.pieces = report.pieces;
+        standing.bytesSent += (int64_t) report.dataBytes;
+        ++standing.reportsSent;
+        notifyObserver (TransferEvent::Kind::sent);
+    }
 
     TransferLink::Answer answer;
     switch (waitForAnswer (timeoutMs, accepted, answer))
@@ -212,33 +219,34 @@ FirmwareTransfer::Reply FirmwareTransfer::ask (const P::Report& report, int time
         case TransferLink::Wait::stopping:
             return Reply::stopping;
         case TransferLink::Wait::timedOut:
-            fail ("no answer to " + now.reportText() + " within " + std::to_string (timeoutMs) +
+            fail ("no answer to " + standing.reportText() + " within " + std::to_string (timeoutMs) +
                   " ms (the time limit for " +
-                  (report[0] == P::sectionData ? "a data report" : "this report") + ")" +
-                  (passedOver
-                       ? "; only a copy of an earlier answer came (" + P::codeText (passedOver->code) + ")"
-                       : std::string()));
+                  (report.command == TransferProtocol::sectionData ? "a data report" : "this report") + ")" +
+                  (passedOver ? "; only a copy of an earlier answer came (" +
+                                    TransferProtocol::codeText (passedOver->code) + ")"
+                              : std::string()));
             return Reply::silent;
         case TransferLink::Wait::deviceGone:
-            fail ("the controller was unplugged while " + now.reportText() + " waited for its answer");
-            now.code = now.value = 0;
+            fail ("the controller was unplugged while " + standing.reportText() + " waited for its answer");
+            standing.code = standing.value = 0;
             return Reply::gone;
         case TransferLink::Wait::answered:
             break;
     }
 
-    now.code = answer.code;
-    now.value = answer.value;
+    standing.code = answer.code;
+    standing.value = answer.value;
     const bool isAccepted = accepted.contains (answer.code);
     if (isAccepted && showsPercent)
-        now.percent = answer.value;
+        standing.percent = answer.value;
     if (isAccepted)
         acceptedBefore.set (answer.code);
-    tell (TransferEvent::Kind::answered);
+    notifyObserver (TransferEvent::Kind::answered);
     return isAccepted ? Reply::accepted : Reply::refused;
 }
 
-TransferLink::Wait FirmwareTransfer::waitForAnswer (int timeoutMs, const P::AcceptedAnswers& accepted,
+TransferLink::Wait FirmwareTransfer::waitForAnswer (int timeoutMs,
+                                                    const TransferProtocol::AcceptedAnswers& accepted,
                                                     TransferLink::Answer& answer)
 {
     using Clock = std::chrono::steady_clock;
@@ -266,49 +274,27 @@ TransferLink::Wait FirmwareTransfer::waitForAnswer (int timeoutMs, const P::Acce
 // an earlier report accepted is waited past: it ends in silence, a failure,
 // never in success.
 bool FirmwareTransfer::isLateCopy (const TransferLink::Answer& answer,
-                                   const P::AcceptedAnswers& accepted) const
+                                   const TransferProtocol::AcceptedAnswers& accepted) const
 {
     return !accepted.contains (answer.code) && acceptedBefore.test (answer.code);
-}
-
-void FirmwareTransfer::noteSent (const P::Report& report)
-{
-    now.command = report[0];
-    ++now.reportsSent;
-    now.piece = now.pieces = 0;
-    if (now.command == P::sectionStart)
-    {
-        now.section = report[1];
-    }
-    else if (now.command == P::sectionData)
-    {
-        now.piece = nextPiece;
-        now.pieces = nextPieces;
-        const size_t length = sections[(size_t) now.section - 1].dataLength;
-        now.bytesSent += (int64_t) std::min (P::dataPerReport, length - P::dataPerReport * (now.piece - 1));
-    }
-    else
-    {
-        now.section = 0;
-    }
-    tell (TransferEvent::Kind::sent);
 }
 
 FirmwareTransfer::Step FirmwareTransfer::fail (const std::string& reason)
 {
     // The first thing that went wrong is the reason; what follows from it is not.
-    if (now.reason.empty())
-        now.reason = reason;
+    if (standing.reason.empty())
+        standing.reason = reason;
     return Step::fail;
 }
 
-FirmwareTransfer::Step FirmwareTransfer::failRefused (const P::AcceptedAnswers& accepted)
+FirmwareTransfer::Step FirmwareTransfer::failRefused (const TransferProtocol::AcceptedAnswers& accepted)
 {
-    return fail (now.reportText() + " was answered " + P::codeText (now.code) + ", not " + accepted.text());
+    return fail (standing.reportText() + " was answered " + TransferProtocol::codeText (standing.code) +
+                 ", not " + accepted.text());
 }
 
-void FirmwareTransfer::tell (TransferEvent::Kind kind)
+void FirmwareTransfer::notifyObserver (TransferEvent::Kind kind)
 {
-    now.kind = kind;
-    observer.transferEvent (now);
+    standing.kind = kind;
+    observer.transferEvent (standing);
 }

@@ -2,6 +2,20 @@
 
 #include "controller/transfer/TransferProtocol.h"
 
+const char* outcomeName (TransferOutcome outcome)
+{
+    switch (outcome)
+    {
+        case TransferOutcome::success:
+            return "completed";
+        case TransferOutcome::aborted:
+            return "interrupted";
+        case TransferOutcome::failure:
+            break;
+    }
+    return "failed";
+}
+
 std::string TransferEvent::reportText() const
 {
     const auto n = "report " + std::to_string (reportsSent);

@@ -4,13 +4,17 @@
 #include <cstdint>
 #include <string>
 
-// How a transfer ended.
+// How a transfer ended: the one vocabulary of both programs.
 enum class TransferOutcome
 {
     success,
     failure,
     aborted // the program quit in the middle
 };
+
+// The outcome in the word klvupd's lines, JSON events and log write, which
+// scripts read: "completed", "failed" or "interrupted".
+const char* outcomeName (TransferOutcome);
 
 // One thing the transfer did, with where it stands: the program's screens
 // and klvupd's views show these and decide nothing about the protocol

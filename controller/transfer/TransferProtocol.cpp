@@ -15,9 +15,11 @@ namespace
     }
 } // namespace
 
-Report makeUpdateStart (int fileVersion, int totalDataSize, const SectionTable& sections)
+OutputReport makeUpdateStart (int fileVersion, int totalDataSize, const SectionTable& sections)
 {
-    Report r{};
+    OutputReport report;
+    report.command = updateStart;
+    auto& r = report.bytes;
     r[0] = updateStart;
     r[1] = 0x00;
     r[2] = uint8_t (unsigned (fileVersion) >> 4);
@@ -32,35 +34,47 @@ Report makeUpdateStart (int fileVersion, int totalDataSize, const SectionTable& 
         entry[4] = uint8_t (sections[i].checksum);
         entry[5] = uint8_t (sections[i].checksum >> 8);
     }
-    return r;
+    return report;
 }
 
-Report makeSectionStart (int sectionNumber)
+OutputReport makeSectionStart (int sectionNumber)
 {
-    Report r{};
-    r[0] = sectionStart;
-    r[1] = uint8_t (sectionNumber);
-    return r;
+    OutputReport report;
+    report.command = sectionStart;
+    report.section = sectionNumber;
+    report.bytes[0] = sectionStart;
+    report.bytes[1] = uint8_t (sectionNumber);
+    return report;
 }
 
-Report makeSectionData (int sectionNumber, const uint8_t* data, size_t length, size_t pieceIndex)
+OutputReport makeSectionData (int sectionNumber, const uint8_t* data, size_t length, size_t pieceIndex)
 {
-    Report r;
+    OutputReport report;
+    report.command = sectionData;
+    report.section = sectionNumber;
+    report.piece = pieceIndex + 1;
+    report.pieces = dataReportCount (length);
+
+    auto& r = report.bytes;
     r.fill (padding);
     r[0] = sectionData;
     r[1] = uint8_t (sectionNumber);
 
     const size_t start = pieceIndex * dataPerReport;
     if (start < length)
-        std::copy_n (data + start, std::min (dataPerReport, length - start), r.begin() + 2);
-    return r;
+    {
+        report.dataBytes = std::min (dataPerReport, length - start);
+        std::copy_n (data + start, report.dataBytes, r.begin() + 2);
+    }
+    return report;
 }
 
-Report makeUpdateFinish()
+OutputReport makeUpdateFinish()
 {
-    Report r{};
-    r[0] = updateFinish;
-    return r;
+    OutputReport report;
+    report.command = updateFinish;
+    report.bytes[0] = updateFinish;
+    return report;
 }
 
 bool isSent (const SectionTable& sections, size_t index, int controllerFirmwareVersion)

@@ -42,15 +42,28 @@ struct TimeLimits
     int pauseAfterFinishPoll = 100;
 };
 
+// An output report as its builder made it: the bytes that go out and what
+// they are, so that whoever sends it tells what went without reading the
+// bytes back.
+struct OutputReport
+{
+    Report bytes{};
+    uint8_t command = 0;
+    int section = 0;      // 1 to 8 in SectionStart and SectionData; 0 in UpdateStart and UpdateFinish
+    size_t piece = 0;     // SectionData: which of its section's pieces, from 1; 0 otherwise
+    size_t pieces = 0;    // SectionData: how many pieces its section takes; 0 otherwise
+    size_t dataBytes = 0; // SectionData: the section's bytes it carries, the rest being padding
+};
+
 // UpdateStart: version * 16 big-endian in bytes 2-3, the total in 24 bits,
 // then six bytes per section (number plus send bit, 24-bit length,
 // checksum).
-Report makeUpdateStart (int fileVersion, int totalDataSize, const SectionTable& sections);
-Report makeSectionStart (int sectionNumber);
+OutputReport makeUpdateStart (int fileVersion, int totalDataSize, const SectionTable& sections);
+OutputReport makeSectionStart (int sectionNumber);
 
 // The j-th 62-byte piece of a section's data; bytes past the end are 0xFF.
-Report makeSectionData (int sectionNumber, const uint8_t* data, size_t length, size_t pieceIndex);
-Report makeUpdateFinish();
+OutputReport makeSectionData (int sectionNumber, const uint8_t* data, size_t length, size_t pieceIndex);
+OutputReport makeUpdateFinish();
 
 // How many SectionData reports a section of this length takes.
 constexpr size_t dataReportCount (size_t length)

@@ -7,8 +7,6 @@
 #include <cstring>
 #include <optional>
 
-namespace fmt = UpdateFileFormat;
-
 namespace
 {
 template <typename... Args>
@@ -105,43 +103,45 @@ std::optional<UpdateFileCheck> checkSection (UpdateFileBytes& bytes, uint64_t si
     const int number = i + 1;
     auto& record = check.sections[(size_t) i];
 
-    if (size - pos < fmt::sectionHeaderSize)
+    if (size - pos < UpdateFileFormat::sectionHeaderSize)
         return fail (check, UpdateFileError::sectionTruncated, i,
                      format ("file ends at byte %llu inside section %d (its header needs bytes %llu to %llu)",
-                             ull (size), number, ull (pos), ull (pos + fmt::sectionHeaderSize - 1)));
+                             ull (size), number, ull (pos),
+                             ull (pos + UpdateFileFormat::sectionHeaderSize - 1)));
 
-    uint8_t section[fmt::sectionHeaderSize];
-    if (!bytes.take (section, fmt::sectionHeaderSize))
+    uint8_t section[UpdateFileFormat::sectionHeaderSize];
+    if (!bytes.take (section, UpdateFileFormat::sectionHeaderSize))
         return sourceFailed (check, bytes);
 
-    if (std::memcmp (section, modelTag, fmt::modelTagSize) != 0)
+    if (std::memcmp (section, modelTag, UpdateFileFormat::modelTagSize) != 0)
         return fail (check, UpdateFileError::modelTag, i,
                      format ("section %d: model tag %s at byte %llu, expected %s", number,
-                             quoteBytes (section, fmt::modelTagSize).c_str(), ull (pos),
-                             quoteBytes ((const uint8_t*) modelTag, fmt::modelTagSize).c_str()));
+                             quoteBytes (section, UpdateFileFormat::modelTagSize).c_str(), ull (pos),
+                             quoteBytes ((const uint8_t*) modelTag, UpdateFileFormat::modelTagSize).c_str()));
 
-    record.sendFlag = section[fmt::sendMarkOffset] == fmt::sendMark ? 1 : 0;
-    record.dataLength = readLE32 (section + fmt::lengthOffset);
+    record.sendFlag = section[UpdateFileFormat::sendMarkOffset] == UpdateFileFormat::sendMark ? 1 : 0;
+    record.dataLength = readLE32 (section + UpdateFileFormat::lengthOffset);
 
     const uint64_t length = record.dataLength;
 
-    if (length > fmt::maxDataSize)
+    if (length > UpdateFileFormat::maxDataSize)
         return fail (check, UpdateFileError::sectionTooLong, i,
                      format ("section %d: data length %llu (0x%llX) does not fit in 24 bits", number,
                              ull (length), ull (length)));
 
-    const uint64_t available = size - pos - fmt::sectionHeaderSize;
+    const uint64_t available = size - pos - UpdateFileFormat::sectionHeaderSize;
 
-    if (available < length + fmt::checksumSize)
+    if (available < length + UpdateFileFormat::checksumSize)
         return fail (check, UpdateFileError::sectionTruncated, i,
                      format ("file ends at byte %llu inside section %d (its %llu data bytes and checksum "
                              "need bytes %llu to %llu)",
-                             ull (size), number, ull (length), ull (pos + fmt::sectionHeaderSize),
-                             ull (pos + fmt::sectionOverhead + length - 1)));
+                             ull (size), number, ull (length),
+                             ull (pos + UpdateFileFormat::sectionHeaderSize),
+                             ull (pos + UpdateFileFormat::sectionOverhead + length - 1)));
 
     uint16_t computed = 0;
-    uint8_t stored[fmt::checksumSize];
-    if (!bytes.checksum (length, computed) || !bytes.take (stored, fmt::checksumSize))
+    uint8_t stored[UpdateFileFormat::checksumSize];
+    if (!bytes.checksum (length, computed) || !bytes.take (stored, UpdateFileFormat::checksumSize))
         return sourceFailed (check, bytes);
 
     record.checksum = computed;
@@ -171,8 +171,8 @@ UpdateFileCheck checkUpdateFile (UpdateFileBytes& bytes, uint64_t size, const ch
     UpdateFileCheck check;
 
     // The file header, or as much of it as there is.
-    uint8_t header[fmt::headerSize];
-    const auto headerBytes = (size_t) std::min<uint64_t> (size, fmt::headerSize);
+    uint8_t header[UpdateFileFormat::headerSize];
+    const auto headerBytes = (size_t) std::min<uint64_t> (size, UpdateFileFormat::headerSize);
 
     if (!bytes.take (header, headerBytes))
         return sourceFailed (check, bytes);
@@ -180,39 +180,40 @@ UpdateFileCheck checkUpdateFile (UpdateFileBytes& bytes, uint64_t size, const ch
     // The version is taken before any section is looked at; the caller
     // ignores it whenever the file turns out invalid. The bytes need not be
     // digits, as the program has always read them.
-    if (headerBytes >= fmt::versionOffset + fmt::versionSize)
+    if (headerBytes >= UpdateFileFormat::versionOffset + UpdateFileFormat::versionSize)
     {
-        const uint8_t* v = header + fmt::versionOffset;
+        const uint8_t* v = header + UpdateFileFormat::versionOffset;
         check.version = (v[0] - 0x30) * 100 + (v[1] - 0x30) * 10 + (v[2] - 0x30);
     }
 
-    if (size < fmt::headerSize)
+    if (size < UpdateFileFormat::headerSize)
         return fail (check, UpdateFileError::fileTooShort, -1,
                      format ("file shorter than its 36-byte header (%llu bytes)", ull (size)));
 
-    if (size > fmt::maxFileSize)
+    if (size > UpdateFileFormat::maxFileSize)
         return fail (check, UpdateFileError::fileTooLarge, -1,
                      format ("file is %llu bytes, larger than the largest valid update file (%llu bytes: "
                              "the total data must fit in 24 bits)",
-                             ull (size), ull (fmt::maxFileSize)));
+                             ull (size), ull (UpdateFileFormat::maxFileSize)));
 
-    if (modelTag == nullptr || ::strnlen (modelTag, fmt::modelTagSize + 1) != fmt::modelTagSize)
+    if (modelTag == nullptr ||
+        ::strnlen (modelTag, UpdateFileFormat::modelTagSize + 1) != UpdateFileFormat::modelTagSize)
         return fail (check, UpdateFileError::modelTag, -1, "the model tag to look for is not 7 bytes long");
 
-    uint64_t pos = fmt::headerSize;
+    uint64_t pos = UpdateFileFormat::headerSize;
 
-    for (int i = 0; i < fmt::numSections; ++i)
+    for (int i = 0; i < UpdateFileFormat::numSections; ++i)
     {
         if (auto failed = checkSection (bytes, size, pos, i, modelTag, check))
             return *failed;
 
-        pos += fmt::sectionOverhead + check.sections[(size_t) i].dataLength;
+        pos += UpdateFileFormat::sectionOverhead + check.sections[(size_t) i].dataLength;
         check.sectionsRead = i + 1;
     }
 
     // Bytes after the eighth section are not looked at, but count in the total.
     check.valid = true;
-    check.total = int32_t (size - fmt::fixedOverhead);
+    check.total = int32_t (size - UpdateFileFormat::fixedOverhead);
     return check;
 }
 

@@ -8,8 +8,6 @@
 #include <memory>
 #include <new>
 
-namespace fmt = UpdateFileFormat;
-
 namespace
 {
 UpdateFileCheck fileFailure (UpdateFileError error, const juce::String& text)
@@ -110,17 +108,9 @@ private:
     uint64_t position = 0;             // the file's byte after the buffer's end
     size_t begin = 0, end = 0;         // the buffer's unused bytes
 };
-} // namespace
 
-juce::File updateFileIn (const juce::File& folder, const juce::String& fileName)
-{
-    if (folder == juce::File())
-        return {};
-
-    return folder.getChildFile (fileName);
-}
-
-UpdateFileCheck readUpdateFile (const juce::File& file, const char* modelTag)
+// What the check of the file found; readUpdateFile adds which file it was.
+UpdateFileCheck checkFileAt (const juce::File& file, const char* modelTag)
 {
     const auto path = file.getFullPathName();
 
@@ -146,11 +136,11 @@ UpdateFileCheck readUpdateFile (const juce::File& file, const char* modelTag)
     // The size of what was opened; nothing past it is read.
     const uint64_t length = opened.getSize();
 
-    if (length > fmt::maxFileSize)
+    if (length > UpdateFileFormat::maxFileSize)
         return fileFailure (UpdateFileError::fileTooLarge,
                             path + " is " + juce::String ((juce::int64) length) +
                                 " bytes, larger than the largest valid update file (" +
-                                juce::String ((juce::int64) fmt::maxFileSize) +
+                                juce::String ((juce::int64) UpdateFileFormat::maxFileSize) +
                                 " bytes: the total data must fit in 24 bits)");
 
     FileBytes bytes (opened, length, path);
@@ -159,4 +149,18 @@ UpdateFileCheck readUpdateFile (const juce::File& file, const char* modelTag)
         return fileFailure (UpdateFileError::noMemory, "no memory to read " + path);
 
     return checkUpdateFile (bytes, length, modelTag);
+}
+} // namespace
+
+juce::File updateFileIn (const juce::File& folder, const juce::String& fileName)
+{
+    if (folder == juce::File())
+        return {};
+
+    return folder.getChildFile (fileName);
+}
+
+CheckedUpdateFile readUpdateFile (const juce::File& file, const char* modelTag)
+{
+    return {file, checkFileAt (file, modelTag)};
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "controller/updatefile/SectionRecord.h"
-#include "controller/updatefile/UpdateFileChecker.h"
+#include "controller/updatefile/CheckedUpdateFile.h"
 
 #include <juce_core/juce_core.h>
 
@@ -19,5 +18,6 @@ juce::File updateFileIn (const juce::File& folder, const juce::String& fileName 
 // buffer of its own: a file that shrinks or changes while it is read gives
 // fileChanged or a check's error, never a crash. Its size is checked before
 // anything is read. File-level failures come back as the fileMissing,
-// notAFile, cannotRead, noMemory, fileTooLarge and fileChanged errors.
-UpdateFileCheck readUpdateFile (const juce::File& file, const char* modelTag = UpdateFileFormat::modelTag);
+// notAFile, cannotRead, noMemory, fileTooLarge and fileChanged errors. The
+// result names the file beside what its check found, usable or not.
+CheckedUpdateFile readUpdateFile (const juce::File& file, const char* modelTag = UpdateFileFormat::modelTag);

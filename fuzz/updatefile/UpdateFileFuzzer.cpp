@@ -9,8 +9,6 @@
 
 namespace
 {
-namespace fmt = UpdateFileFormat;
-
 void require (bool condition, const char* what)
 {
     if (!condition)
@@ -49,19 +47,23 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         require (check.error == UpdateFileError::none && check.errorText.empty(), "no error when valid");
         require (check.sectionsRead == 8 && check.errorSection == -1, "all sections read");
-        require (size >= fmt::fixedOverhead && check.total == int32_t (size - fmt::fixedOverhead), "total");
-        require (check.total >= 0 && uint32_t (check.total) <= fmt::maxDataSize, "total fits 24 bits");
+        require (size >= UpdateFileFormat::fixedOverhead &&
+                     check.total == int32_t (size - UpdateFileFormat::fixedOverhead),
+                 "total");
+        require (check.total >= 0 && uint32_t (check.total) <= UpdateFileFormat::maxDataSize,
+                 "total fits 24 bits");
 
-        uint64_t end = fmt::sectionDataOffset (check.sections, 7) + check.sections[7].dataLength + 2;
+        uint64_t end =
+            UpdateFileFormat::sectionDataOffset (check.sections, 7) + check.sections[7].dataLength + 2;
         require (end <= size, "sections inside the file");
 
         for (int i = 0; i < 8; ++i)
         {
             const auto& s = check.sections[(size_t) i];
-            const auto offset = fmt::sectionDataOffset (check.sections, i);
-            const uint8_t* header = data + offset - fmt::sectionHeaderSize;
+            const auto offset = UpdateFileFormat::sectionDataOffset (check.sections, i);
+            const uint8_t* header = data + offset - UpdateFileFormat::sectionHeaderSize;
 
-            require (s.sendFlag == (header[fmt::sendMarkOffset] == 'Y' ? 1 : 0), "send flag");
+            require (s.sendFlag == (header[UpdateFileFormat::sendMarkOffset] == 'Y' ? 1 : 0), "send flag");
             require (s.checksum == bitwiseChecksum (data + offset, s.dataLength), "checksum");
             require (s.checksum == (data[offset + s.dataLength] | (data[offset + s.dataLength + 1] << 8)),
                      "stored checksum");

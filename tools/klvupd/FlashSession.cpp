@@ -101,7 +101,8 @@ int FlashSession::failRefused (const std::string& what)
 int FlashSession::update()
 {
     if (!checkFile())
-        return fail (CommandLine::exitError, std::string (badFileText) + " " + describeUnusable (check));
+        return fail (CommandLine::exitError,
+                     std::string (badFileText) + " " + describeUnusable (updateFile.check));
 
     // A watch never asks: starting it is the consent.
     if (options.watch)
@@ -134,7 +135,7 @@ int FlashSession::update()
                               : " Plug it in, or give --wait SECONDS."));
     }
 
-    view->found (found, check.version);
+    view->found (found, updateFile.check.version);
 
     std::vector<int> chosen;
     int status = choose (found, chosen);
@@ -170,11 +171,8 @@ void FlashSession::finishOutput()
         for (const auto& w : workers)
         {
             const auto& r = w->result();
-            text += CommandLine::format (
-                "klvupd flash: standard output was closed; controller %d: %s\n", w->setup().index,
-                r.outcome == FlashWorker::Outcome::completed     ? "completed"
-                : r.outcome == FlashWorker::Outcome::interrupted ? "interrupted"
-                                                                 : ("failed: " + r.reason).c_str());
+            text += CommandLine::format ("klvupd flash: standard output was closed; controller %d: %s\n",
+                                         w->setup().index, r.outcomeText().c_str());
         }
         err.write (CommandLine::forStderr (text));
     }
@@ -184,8 +182,8 @@ void FlashSession::finishOutput()
 
 bool FlashSession::checkFile()
 {
-    check = readUpdateFile (options.file);
-    return isUsableUpdateFile (check);
+    updateFile = readUpdateFile (options.file);
+    return updateFile.isUsable();
 }
 
 int FlashSession::openBridge()
@@ -279,8 +277,8 @@ int FlashSession::choose (const std::vector<BridgeLibrary::Controller>& found, s
     // A typo asks again; only the end of input (Ctrl-D) gives up.
     for (std::string answer;;)
     {
-        if (!ask ("Which controller do you want to update to " + VersionText::of (check.version) + " (1 to " +
-                      std::to_string (count) + ")? ",
+        if (!ask ("Which controller do you want to update to " + VersionText::of (updateFile.check.version) +
+                      " (1 to " + std::to_string (count) + ")? ",
                   answer))
             return fail (CommandLine::exitDeclined, "no answer: nothing was sent");
         int n = 0;
@@ -304,10 +302,11 @@ void FlashSession::leaveUpToDate (const std::vector<BridgeLibrary::Controller>& 
         const auto& c = found[(size_t) index - 1];
         // A version the bridge only guessed says nothing about this controller.
         const bool versionKnown = c.versionExact && c.version > 0;
-        const bool refused = versionKnown && ((c.version > check.version && !options.allowOlder) ||
-                                              (c.version == check.version && !options.allowReinstall));
+        const bool refused =
+            versionKnown && ((c.version > updateFile.check.version && !options.allowOlder) ||
+                             (c.version == updateFile.check.version && !options.allowReinstall));
         if (refused)
-            view->upToDate (index, c, check.version);
+            view->upToDate (index, c, updateFile.check.version);
         else
             toUpdate.push_back (index);
     }
@@ -322,7 +321,7 @@ int FlashSession::confirm (const std::vector<int>& chosen)
     const auto what = chosen.size() > 1 ? std::to_string (chosen.size()) + " controllers"
                                         : "controller " + std::to_string (chosen[0]);
     std::string answer;
-    if (!ask ("Update " + what + " to " + VersionText::of (check.version) +
+    if (!ask ("Update " + what + " to " + VersionText::of (updateFile.check.version) +
                   "? Do not unplug during the update. [y/N] ",
               answer) ||
         (answer != "y" && answer != "Y" && answer != "yes"))
@@ -341,10 +340,7 @@ int FlashSession::transfer (const std::vector<BridgeLibrary::Controller>& found,
         FlashWorker::Setup setup;
         setup.index = index;
         setup.controller = found[(size_t) index - 1];
-        setup.updateFile = options.file;
-        setup.fileVersion = check.version;
-        setup.totalDataSize = check.total;
-        setup.sections = check.sections;
+        setup.updateFile = updateFile;
         workers.push_back (std::make_unique<FlashWorker> (setup, bridge, events, gate, known));
     }
 
@@ -372,7 +368,7 @@ int FlashSession::transfer (const std::vector<BridgeLibrary::Controller>& found,
     // A stop after every transfer had ended changed nothing: the outcomes tell.
     bool allCompleted = true;
     for (const auto& w : workers)
-        allCompleted = allCompleted && w->result().outcome == FlashWorker::Outcome::completed;
+        allCompleted = allCompleted && w->result().outcome == TransferOutcome::success;
     if (interrupted && !allCompleted)
         view->interrupted (workers);
     view->summary (workers);
@@ -404,10 +400,10 @@ void FlashSession::signalled (int signal)
     if (workersReady)
         for (const auto& w : workers)
             writing = writing || w->isWriting();
-    const double now = steadySeconds();
-    if (signal == SIGINT && writing && !interrupted && now >= confirmUntil)
+    const double signalledAt = steadySeconds();
+    if (signal == SIGINT && writing && !interrupted && signalledAt >= confirmUntil)
     {
-        confirmUntil = now + confirmSeconds;
+        confirmUntil = signalledAt + confirmSeconds;
         warnPending = true;
         return;
     }
@@ -447,13 +443,15 @@ void FlashSession::leaveUnasked (int signal)
 std::string FlashSession::fileChanged()
 {
     const auto again = readUpdateFile (options.file);
-    if (!isUsableUpdateFile (again))
-        return std::string (badFileText) + " " + describeUnusable (again) + ": nothing was sent";
-    bool same = again.version == check.version && again.total == check.total;
-    for (size_t i = 0; i < check.sections.size(); ++i)
-        same = same && again.sections[i].sendFlag == check.sections[i].sendFlag &&
-               again.sections[i].dataLength == check.sections[i].dataLength &&
-               again.sections[i].checksum == check.sections[i].checksum;
+    if (!again.isUsable())
+        return std::string (badFileText) + " " + describeUnusable (again.check) + ": nothing was sent";
+    const auto& before = updateFile.check;
+    const auto& reread = again.check;
+    bool same = reread.version == before.version && reread.total == before.total;
+    for (size_t i = 0; i < before.sections.size(); ++i)
+        same = same && reread.sections[i].sendFlag == before.sections[i].sendFlag &&
+               reread.sections[i].dataLength == before.sections[i].dataLength &&
+               reread.sections[i].checksum == before.sections[i].checksum;
     return same ? std::string() : "the update file changed since the watch began: nothing was sent";
 }
 
@@ -508,7 +506,7 @@ int FlashSession::watch()
     WatchView::Tally tally;
     std::vector<bool> told;
     int unitCount = 0;
-    watchView->watching (check.version);
+    watchView->watching (updateFile.check.version);
     workersReady = true;
 
     bool pathlessRunning = false;
@@ -524,21 +522,21 @@ int FlashSession::watch()
         if (!known.claim (c.number))
             return;
         const int unit = ++unitCount;
-        watchView->found (unit, c, check.version);
+        watchView->found (unit, c, updateFile.check.version);
 
         if (arrival.failedBefore)
             return watchView->notAgain (unit, c);
 
         // A version the bridge only guessed says nothing about this controller.
         const bool versionKnown = c.versionExact && c.version > 0;
-        if (versionKnown &&
-            (c.version == check.version || (c.version > check.version && !options.allowOlder)))
+        if (versionKnown && (c.version == updateFile.check.version ||
+                             (c.version > updateFile.check.version && !options.allowOlder)))
         {
             ++tally.upToDate;
             units.leftAlone (c);
-            watchView->leftAlone (unit, c, check.version, tally);
-            keep (
-                logLine (unit, c, "upToDate", c.version == check.version ? "same" : "newer", c.version, 0.0));
+            watchView->leftAlone (unit, c, updateFile.check.version, tally);
+            keep (logLine (unit, c, "upToDate", c.version == updateFile.check.version ? "same" : "newer",
+                           c.version, 0.0));
             return;
         }
 
@@ -548,17 +546,14 @@ int FlashSession::watch()
             ++tally.failed;
             units.ended (c, WatchUnits::Ending::failed, bridge.controllers());
             watchView->notStarted (unit, c, changed, tally);
-            keep (logLine (unit, c, "failed", changed, juce::var(), 0.0));
+            keep (logLine (unit, c, outcomeName (TransferOutcome::failure), changed, juce::var(), 0.0));
             return;
         }
 
         FlashWorker::Setup setup;
         setup.index = unit;
         setup.controller = c;
-        setup.updateFile = options.file;
-        setup.fileVersion = check.version;
-        setup.totalDataSize = check.total;
-        setup.sections = check.sections;
+        setup.updateFile = updateFile;
         workers.push_back (std::make_unique<FlashWorker> (setup, bridge, events, gate, known));
         told.push_back (false);
         if (workers.back()->start())
@@ -568,14 +563,14 @@ int FlashSession::watch()
     const auto endUnit = [&] (const FlashWorker& w)
     {
         const auto& r = w.result();
-        const bool completed = r.outcome == FlashWorker::Outcome::completed;
-        ++(completed                                        ? tally.updated
-           : r.outcome == FlashWorker::Outcome::interrupted ? tally.interrupted
-                                                            : tally.failed);
+        const bool completed = r.outcome == TransferOutcome::success;
+        ++(completed                               ? tally.updated
+           : r.outcome == TransferOutcome::aborted ? tally.interrupted
+                                                   : tally.failed);
         units.ended (w.setup().controller, completed ? WatchUnits::Ending::done : WatchUnits::Ending::failed,
                      bridge.controllers());
         watchView->finished (w, tally);
-        keep (logLine (w.setup().index, w.setup().controller, WatchView::outcomeName (r), r.reason,
+        keep (logLine (w.setup().index, w.setup().controller, outcomeName (r.outcome), r.reason,
                        completed && r.versionAfter >= 0 ? juce::var (r.versionAfter) : juce::var(),
                        r.seconds));
     };
@@ -596,7 +591,7 @@ int FlashSession::watch()
             pathlessRunning = std::any_of (
                 workers.begin(), workers.end(),
                 [] (const auto& w) { return w->isThreadRunning() && w->setup().controller.path.empty(); });
-            for (const auto& arrival : units.look (bridge.controllers(), check.version))
+            for (const auto& arrival : units.look (bridge.controllers(), updateFile.check.version))
                 startUnit (arrival);
         }
         look = false;

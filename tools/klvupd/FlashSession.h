@@ -68,7 +68,7 @@ private:
 
     const Options options;
     OutputChannel out, err;
-    UpdateFileCheck check;
+    CheckedUpdateFile updateFile; // as it was checked when the run began
     BridgeLibrary bridge;
     BridgeEvents events;
     BridgeWindow window{events}; // closed after the destructor has stopped the bridge

@@ -4,7 +4,7 @@
 
 namespace
 {
-double now()
+double secondsNow()
 {
     return juce::Time::getMillisecondCounterHiRes() / 1000.0;
 }
@@ -17,9 +17,9 @@ const char* const refusedStartAdvice = "the controller may still be in an earlie
 
 FlashWorker::FlashWorker (const Setup& s, const BridgeLibrary& b, BridgeEvents& e, SendGate& gate,
                           KnownControllers& k)
-    : juce::Thread ("klvupd flash " + juce::String (s.index)), config (s), sections (s.sections), bridge (b),
-      events (e), known (k), link (b, e, gate, s.controller.number, s.controller.version),
-      total (TransferProtocol::bytesToSend (s.sections, s.controller.version))
+    : juce::Thread ("klvupd flash " + juce::String (s.index)), config (s), bridge (b), events (e), known (k),
+      link (b, e, gate, s.controller.number, s.controller.version),
+      total (TransferProtocol::bytesToSend (s.updateFile.check.sections, s.controller.version))
 {
 }
 
@@ -34,8 +34,8 @@ bool FlashWorker::start()
 {
     if (startThread())
         return true;
-    outcome.outcome = Outcome::failed;
-    outcome.reason =
+    finalResult.outcome = TransferOutcome::failure;
+    finalResult.reason =
         std::string (platform::threadRefused) + " for this controller's update: nothing was sent";
     return false;
 }
@@ -43,39 +43,36 @@ bool FlashWorker::start()
 double FlashWorker::secondsSoFar() const
 {
     const double from = startedAt;
-    return from > 0.0 ? now() - from : 0.0;
+    return from > 0.0 ? secondsNow() - from : 0.0;
 }
 
 void FlashWorker::run()
 {
-    startedAt = now();
-    FirmwareTransfer transfer (link, *this, config.updateFile, config.fileVersion, config.totalDataSize,
-                               sections);
+    startedAt = secondsNow();
+    FirmwareTransfer transfer (link, *this, config.updateFile);
     writing = true;
-    const auto result = transfer.run();
+    finalResult.outcome = transfer.run();
     writing = false;
-    outcome.seconds = secondsSoFar();
+    finalResult.seconds = secondsSoFar();
 
     if (!skipped.empty())
-        outcome.note = "skipped, as their SectionStart was answered otherwise than 0xF9: section " + skipped;
+        finalResult.note =
+            "skipped, as their SectionStart was answered otherwise than 0xF9: section " + skipped;
 
-    if (result == FirmwareTransfer::Outcome::aborted)
+    if (finalResult.outcome == TransferOutcome::aborted)
     {
-        outcome.outcome = Outcome::interrupted;
-        outcome.reason = "interrupted: nothing more was sent";
+        finalResult.reason = "interrupted: nothing more was sent";
         return;
     }
 
-    if (result == FirmwareTransfer::Outcome::failure)
+    if (finalResult.outcome == TransferOutcome::failure)
     {
-        outcome.outcome = Outcome::failed;
-        outcome.reason = failure;
+        finalResult.reason = failure;
         if (startRefused)
-            outcome.advice = refusedStartAdvice;
+            finalResult.advice = refusedStartAdvice;
         return;
     }
 
-    outcome.outcome = Outcome::completed;
     restarting = true;
     readVersionAfterRestart();
     restarting = false;
@@ -115,9 +112,9 @@ void FlashWorker::readVersionAfterRestart()
             box->stopping)
         {
             if (!box->stopping)
-                outcome.note += (outcome.note.empty() ? "" : "; ") +
-                                std::string ("it did not restart within ") +
-                                std::to_string (config.restartLimitMs / 1000) + " s";
+                finalResult.note += (finalResult.note.empty() ? "" : "; ") +
+                                    std::string ("it did not restart within ") +
+                                    std::to_string (config.restartLimitMs / 1000) + " s";
             return;
         }
     }
@@ -130,8 +127,8 @@ void FlashWorker::readVersionAfterRestart()
             if (samePlace && known.claim (c.number))
             {
                 // Another controller's version says nothing about this one.
-                outcome.versionAfter = c.versionExact ? c.version : -1;
-                outcome.versionAfterExact = c.versionExact;
+                finalResult.versionAfter = c.versionExact ? c.version : -1;
+                finalResult.versionAfterExact = c.versionExact;
                 return;
             }
         }
@@ -142,6 +139,7 @@ void FlashWorker::readVersionAfterRestart()
     }
 
     if (!events.isStopping())
-        outcome.note += (outcome.note.empty() ? "" : "; ") + std::string ("it did not come back within ") +
-                        std::to_string (config.restartLimitMs / 1000) + " s";
+        finalResult.note += (finalResult.note.empty() ? "" : "; ") +
+                            std::string ("it did not come back within ") +
+                            std::to_string (config.restartLimitMs / 1000) + " s";
 }

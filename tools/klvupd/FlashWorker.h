@@ -28,32 +28,31 @@ struct FlashProgress
 class FlashWorker : public juce::Thread, private TransferObserver
 {
 public:
-    enum class Outcome
-    {
-        completed,
-        failed,
-        interrupted
-    };
-
     struct Result
     {
-        Outcome outcome = Outcome::failed;
+        // How the update ended; success stands also when the version could
+        // not be read again after the restart.
+        TransferOutcome outcome = TransferOutcome::failure;
         std::string reason;    // why it failed; empty when it completed
         std::string note;      // e.g. sections the controller skipped
         std::string advice;    // what the user can do about a failure; often empty
         int versionAfter = -1; // -1 when not read again
         bool versionAfterExact = true;
         double seconds = 0.0; // UpdateStart to the transfer's end
+
+        // The outcome's word, and after "failed" the reason: "failed: no answer to ...".
+        std::string outcomeText() const
+        {
+            return outcomeName (outcome) +
+                   (outcome == TransferOutcome::failure ? ": " + reason : std::string());
+        }
     };
 
     struct Setup
     {
         int index = 0; // 1-based, as listed
         BridgeLibrary::Controller controller;
-        juce::File updateFile;
-        int fileVersion = 0;
-        int totalDataSize = 0;
-        SectionTable sections{};
+        CheckedUpdateFile updateFile; // usable: its check passed
         int restartLimitMs = 30000;
     };
 
@@ -73,7 +72,7 @@ public:
     bool isWriting() const { return writing; }
 
     // Valid once the thread has ended.
-    const Result& result() const { return outcome; }
+    const Result& result() const { return finalResult; }
 
     void run() override;
 
@@ -82,7 +81,6 @@ private:
     void readVersionAfterRestart();
 
     const Setup config;
-    SectionTable sections; // the transfer's own copy: it may force the fourth section
     const BridgeLibrary& bridge;
     BridgeEvents& events;
     KnownControllers& known;
@@ -93,7 +91,7 @@ private:
     const int64_t total;
     std::atomic<double> startedAt{0.0};
     std::atomic<bool> restarting{false}, writing{false};
-    Result outcome;
+    Result finalResult;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FlashWorker)
 };

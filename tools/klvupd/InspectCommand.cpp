@@ -173,7 +173,7 @@ int run (juce::ArgumentList arguments)
         return usageError (files.isEmpty() ? "no FILE given" : "give one FILE only");
 
     const auto file = CommandLine::fileFromArgument (files[0].toStdString());
-    const auto check = readUpdateFile (file);
+    const auto check = readUpdateFile (file).check;
     const bool usable = isUsableUpdateFile (check);
     const auto error = describeUnusable (check);
     const bool digits = !isFileLevelError (check.error) && allDigits (versionBytes (file));

@@ -143,7 +143,7 @@ void JsonView::started (const FlashWorker& w)
 {
     auto o = event ("started", &w);
     o->setProperty ("version", w.setup().controller.version);
-    o->setProperty ("fileVersion", w.setup().fileVersion);
+    o->setProperty ("fileVersion", w.setup().updateFile.check.version);
     o->setProperty ("totalBytes", (juce::int64) w.totalBytes());
     print (o);
 }
@@ -178,11 +178,11 @@ void JsonView::progress (const Workers& workers)
 void JsonView::finished (const FlashWorker& w)
 {
     const auto& r = w.result();
-    if (r.outcome == FlashWorker::Outcome::interrupted)
+    if (r.outcome == TransferOutcome::aborted)
         return; // told by interrupted()
 
-    const bool completed = r.outcome == FlashWorker::Outcome::completed;
-    auto o = event (completed ? "completed" : "failed", &w);
+    const bool completed = r.outcome == TransferOutcome::success;
+    auto o = event (outcomeName (r.outcome), &w);
     o->setProperty ("reason", completed ? juce::var() : textOrNull (r.reason));
     o->setProperty ("versionBefore", w.setup().controller.version);
     o->setProperty ("versionBeforeExact", w.setup().controller.versionExact);
@@ -202,9 +202,9 @@ void JsonView::interrupted (const Workers& workers)
 {
     for (const auto& w : workers)
     {
-        if (w->result().outcome != FlashWorker::Outcome::interrupted)
+        if (w->result().outcome != TransferOutcome::aborted)
             continue;
-        auto o = event ("interrupted", w.get());
+        auto o = event (outcomeName (TransferOutcome::aborted), w.get());
         o->setProperty ("midUpdate", w->progress().started.load());
         o->setProperty ("reports", w->progress().reportsDelivered.load());
         o->setProperty ("position", juce::String (w->progress().position()));

@@ -30,19 +30,6 @@ std::string minutes (double seconds)
     return text;
 }
 
-std::string outcomeText (const FlashWorker::Result& r)
-{
-    switch (r.outcome)
-    {
-        case FlashWorker::Outcome::completed:
-            return "completed";
-        case FlashWorker::Outcome::interrupted:
-            return "interrupted";
-        case FlashWorker::Outcome::failed:
-            break;
-    }
-    return "failed: " + r.reason;
-}
 } // namespace
 
 std::string FlashView::writingNow (const Workers& workers)
@@ -140,7 +127,7 @@ void TerminalView::started (const FlashWorker& w)
     if (terminal < 0 && !quiet)
         say (format ("controller %d: updating from %s to %s\n", w.setup().index,
                      VersionText::of (w.setup().controller.version).c_str(),
-                     VersionText::of (w.setup().fileVersion).c_str()));
+                     VersionText::of (w.setup().updateFile.check.version).c_str()));
 }
 
 std::string TerminalView::bar (const FlashWorker& w, int width)
@@ -186,7 +173,7 @@ void TerminalView::progress (const Workers& workers)
         if (w->isThreadRunning() || !w->progress().started)
             line = bar (*w, width);
         else
-            line = std::to_string (w->setup().index) + " " + outcomeText (w->result());
+            line = std::to_string (w->setup().index) + " " + w->result().outcomeText();
         text += "\r\x1b[K" + cut (line, width) + "\n";
     }
     // The first drawing moves no cursor: only later ones may replace each other.
@@ -199,9 +186,9 @@ void TerminalView::finished (const FlashWorker& w)
     if (terminal >= 0 || quiet)
         return; // the bar's line says it, or the table
     const auto& r = w.result();
-    if (r.outcome == FlashWorker::Outcome::interrupted)
+    if (r.outcome == TransferOutcome::aborted)
         return;
-    say (format ("controller %d: %s (%.1f s)\n", w.setup().index, outcomeText (r).c_str(), r.seconds));
+    say (format ("controller %d: %s (%.1f s)\n", w.setup().index, r.outcomeText().c_str(), r.seconds));
 }
 
 void TerminalView::confirmStop (const Workers& workers, int seconds)
@@ -222,7 +209,7 @@ void TerminalView::interrupted (const Workers& workers)
     std::string text = "\nInterrupted: nothing more was sent to the controllers.\n";
     for (const auto& w : workers)
     {
-        if (w->result().outcome != FlashWorker::Outcome::interrupted || !w->progress().started)
+        if (w->result().outcome != TransferOutcome::aborted || !w->progress().started)
             continue;
         text += format ("Controller %d was left mid-update (%s).\n"
                         "Its firmware is incomplete: unplug it, plug it in again and run the update "
@@ -234,9 +221,8 @@ void TerminalView::interrupted (const Workers& workers)
 
 void TerminalView::summary (const Workers& workers)
 {
-    if (quiet &&
-        std::all_of (workers.begin(), workers.end(),
-                     [] (const auto& w) { return w->result().outcome == FlashWorker::Outcome::completed; }))
+    if (quiet && std::all_of (workers.begin(), workers.end(),
+                              [] (const auto& w) { return w->result().outcome == TransferOutcome::success; }))
         return;
     // A terminal too narrow for the table's columns gets one block per controller.
     const int width = columns();
@@ -258,7 +244,7 @@ void TerminalView::summary (const Workers& workers)
             for (const auto& [name, value] : {std::pair<const char*, std::string>{"before", before},
                                               {"after", after},
                                               {"time", time},
-                                              {"outcome", outcomeText (r)},
+                                              {"outcome", r.outcomeText()},
                                               {"note", r.note},
                                               {"what to do", r.advice}})
                 if (!value.empty())
@@ -268,7 +254,7 @@ void TerminalView::summary (const Workers& workers)
         {
             // Long words of the last column continue under it.
             say (format ("%-10d  %-7s  %-7s  %-8s  %s\n", w->setup().index, before.c_str(), after.c_str(),
-                         time.c_str(), outcomeText (r).c_str()),
+                         time.c_str(), r.outcomeText().c_str()),
                  outcomeColumn);
             if (!r.note.empty())
                 say (format ("%-10s  note: %s\n", "", r.note.c_str()), noteColumn);

@@ -68,7 +68,7 @@ void WatchJsonView::notAgain (int unit, const BridgeLibrary::Controller& c)
 void WatchJsonView::notStarted (int unit, const BridgeLibrary::Controller& c, const std::string& reason,
                                 const Tally&)
 {
-    auto o = unitEvent ("failed", unit, c);
+    auto o = unitEvent (outcomeName (TransferOutcome::failure), unit, c);
     o->setProperty ("reason", CommandLine::unicode (reason));
     o->setProperty ("versionBefore", c.version);
     o->setProperty ("versionBeforeExact", c.versionExact);

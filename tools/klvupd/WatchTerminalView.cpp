@@ -84,7 +84,7 @@ void WatchTerminalView::started (const FlashWorker& w)
     if (terminal < 0)
         say (format ("%s  updating from %s to %s\n", unitName (w.setup().index, w.setup().controller).c_str(),
                      VersionText::of (w.setup().controller.version).c_str(),
-                     VersionText::of (w.setup().fileVersion).c_str()),
+                     VersionText::of (w.setup().updateFile.check.version).c_str()),
              false, lineIndent);
 }
 
@@ -121,21 +121,20 @@ void WatchTerminalView::finished (const FlashWorker& w, const Tally&)
     const auto& c = w.setup().controller;
     const auto versions = TerminalView::versionCell (c.version, c.versionExact) + " -> " +
                           TerminalView::versionCell (r.versionAfter, r.versionAfterExact);
-    std::string text;
-    if (r.outcome == FlashWorker::Outcome::completed)
-        text = format ("%s  %s  completed in %.1f s\n", unitName (w.setup().index, c).c_str(),
-                       versions.c_str(), r.seconds);
-    else if (r.outcome == FlashWorker::Outcome::interrupted)
-        text = format ("%s  %s  INTERRUPTED after %.1f s (%s)\n", unitName (w.setup().index, c).c_str(),
-                       versions.c_str(), r.seconds, w.progress().position().c_str());
-    else
-        text = format ("%s  %s  FAILED after %.1f s: %s\n", unitName (w.setup().index, c).c_str(),
-                       versions.c_str(), r.seconds, CommandLine::printable (r.reason).c_str());
+    // A unit that did not complete stands out in capitals, with where it stopped or why.
+    const bool completed = r.outcome == TransferOutcome::success;
+    const auto word = juce::String (outcomeName (r.outcome));
+    const auto why = completed                               ? std::string()
+                     : r.outcome == TransferOutcome::aborted ? " (" + w.progress().position() + ")"
+                                                             : ": " + CommandLine::printable (r.reason);
+    auto text = format ("%s  %s  %s %s %.1f s%s\n", unitName (w.setup().index, c).c_str(), versions.c_str(),
+                        (completed ? word : word.toUpperCase()).toRawUTF8(), completed ? "in" : "after",
+                        r.seconds, why.c_str());
     if (!r.note.empty())
         text += "        note: " + CommandLine::printable (r.note) + "\n";
     if (!r.advice.empty())
         text += "        what to do: " + r.advice + "\n";
-    say (text, r.outcome != FlashWorker::Outcome::completed, lineIndent);
+    say (text, r.outcome != TransferOutcome::success, lineIndent);
 }
 
 void WatchTerminalView::ending (const Workers& workers)
@@ -157,7 +156,7 @@ void WatchTerminalView::interrupted (const Workers& workers)
 {
     std::string text = "\nInterrupted: nothing more was sent to the controllers.\n";
     for (const auto& w : workers)
-        if (w->result().outcome == FlashWorker::Outcome::interrupted && w->progress().started)
+        if (w->result().outcome == TransferOutcome::aborted && w->progress().started)
             text +=
                 format ("Unit %d was left mid-update: its firmware is incomplete. Unplug it and plug it in "
                         "again to update it.\n",

@@ -5,11 +5,11 @@ std::string WatchUnits::nodeOf (const BridgeLibrary::Controller& c)
     return c.path.empty() ? "#" + std::to_string (c.number) : c.path;
 }
 
-std::vector<WatchUnits::Arrival> WatchUnits::look (const std::vector<BridgeLibrary::Controller>& now,
+std::vector<WatchUnits::Arrival> WatchUnits::look (const std::vector<BridgeLibrary::Controller>& listed,
                                                    int fileVersion)
 {
     std::map<std::string, const BridgeLibrary::Controller*> present;
-    for (const auto& c : now)
+    for (const auto& c : listed)
         present[nodeOf (c)] = &c;
 
     std::vector<Arrival> arrivals;
@@ -48,7 +48,7 @@ std::vector<WatchUnits::Arrival> WatchUnits::look (const std::vector<BridgeLibra
         ++it;
     }
 
-    for (const auto& c : now)
+    for (const auto& c : listed)
         if (units.find (nodeOf (c)) == units.end())
             arrivals.push_back ({c, false});
     return arrivals;
@@ -70,7 +70,7 @@ void WatchUnits::leftAlone (const BridgeLibrary::Controller& c)
 }
 
 void WatchUnits::ended (const BridgeLibrary::Controller& asStarted, Ending ending,
-                        const std::vector<BridgeLibrary::Controller>& now)
+                        const std::vector<BridgeLibrary::Controller>& listed)
 {
     const auto node = nodeOf (asStarted);
     auto& unit = units[node];
@@ -79,7 +79,7 @@ void WatchUnits::ended (const BridgeLibrary::Controller& asStarted, Ending endin
     // Whatever is at its node now is this unit, restarted or back: only
     // its leaving ends the plug-in.
     unit.number = -1;
-    for (const auto& c : now)
+    for (const auto& c : listed)
         if (nodeOf (c) == node)
             unit.number = c.number;
 }

@@ -34,16 +34,17 @@ public:
         bool failedBefore = false;
     };
 
-    // The bus as listed now: the controllers to look at, each a new plug-in
-    // (or one that failed, back, that is only told). fileVersion: a unit that
-    // was updated and comes back with another version is another controller.
-    std::vector<Arrival> look (const std::vector<BridgeLibrary::Controller>& now, int fileVersion);
+    // listed: the bus as listed now. The controllers to look at, each a new
+    // plug-in (or one that failed, back, that is only told). fileVersion: a
+    // unit that was updated and comes back with another version is another
+    // controller.
+    std::vector<Arrival> look (const std::vector<BridgeLibrary::Controller>& listed, int fileVersion);
 
     // Its update starts; arrivals at its node are its own until ended().
     void started (const BridgeLibrary::Controller&);
-    // Its update ended: now is the bus as listed then.
+    // Its update ended: listed is the bus as listed then.
     void ended (const BridgeLibrary::Controller& asStarted, Ending,
-                const std::vector<BridgeLibrary::Controller>& now);
+                const std::vector<BridgeLibrary::Controller>& listed);
     // Left as it is without an update.
     void leftAlone (const BridgeLibrary::Controller&);
 

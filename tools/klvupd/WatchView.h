@@ -39,12 +39,4 @@ public:
     // A second Ctrl-C, SIGTERM or SIGHUP: the units left mid-update.
     virtual void interrupted (const Workers&) = 0;
     virtual void summary (const Tally&) = 0;
-
-    // The unit's outcome in a word, as the log says it.
-    static const char* outcomeName (const FlashWorker::Result& r)
-    {
-        return r.outcome == FlashWorker::Outcome::completed     ? "completed"
-               : r.outcome == FlashWorker::Outcome::interrupted ? "interrupted"
-                                                                : "failed";
-    }
 };

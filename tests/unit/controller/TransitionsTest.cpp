@@ -215,7 +215,6 @@ TEST_F (Transitions, FileHandedOverIsReadUntilAnUpdateStarts)
     settle();
     EXPECT_EQ (controller->getState(), UpdateState::Ready);
     EXPECT_EQ (controller->getModelIndex(), 1);
-    EXPECT_EQ (controller->getFileVersion(), 105);
     EXPECT_TRUE (screenText().contains (squeezed ("Update Version: Ver. 1.05"))) << screenText();
     EXPECT_TRUE (controller->getOkButton().isVisible());
 
@@ -245,8 +244,8 @@ TEST_F (Transitions, FileHandedOverIsReadUntilAnUpdateStarts)
     EXPECT_TRUE (controller->openUpdateFile (elsewhere));
     EXPECT_EQ (screenText(), language);
     clickOk();
-    EXPECT_EQ (controller->getFileVersion(), 105);
     EXPECT_EQ (controller->getState(), UpdateState::Ready);
+    EXPECT_TRUE (screenText().contains (squeezed ("Update Version: Ver. 1.05"))) << screenText();
 
     // A handed-over file that cannot be used: the file error, with its
     // reason, on screen and on standard error.
@@ -275,7 +274,7 @@ TEST_F (Transitions, FileHandedOverIsReadUntilAnUpdateStarts)
     EXPECT_EQ (controller->getState(), UpdateState::NotConnected);
     SimControl::plugController (100);
     ASSERT_TRUE (pumpUntil ([this] { return controller->getState() == UpdateState::Ready; }));
-    EXPECT_EQ (controller->getFileVersion(), 105);
+    EXPECT_TRUE (screenText().contains (squeezed ("Update Version: Ver. 1.05"))) << screenText();
 }
 
 TEST_F (Transitions, FinalScreensIgnoreDeviceEvents)

@@ -134,7 +134,7 @@ TEST_F (KlvupdTool, BuildWritesTheFormatAndInspectReadsItBack)
     }
 
     // The program's own reader accepts it.
-    const auto check = readUpdateFile (folder.getChildFile ("out.upd"));
+    const auto check = readUpdateFile (folder.getChildFile ("out.upd")).check;
     EXPECT_TRUE (check.valid) << check.errorText;
     EXPECT_EQ (check.total, 128);
     EXPECT_EQ (check.version, 102);

@@ -130,19 +130,14 @@ struct Fixture
 {
     testfiles::Recipe recipe;
     juce::TemporaryFile file{".upd"};
-    SectionTable table{};
-    int version = -1;
-    int total = 0;
+    CheckedUpdateFile checked;
 
     void write()
     {
         const auto bytes = testfiles::build (recipe);
         ASSERT_TRUE (file.getFile().replaceWithData (bytes.data(), bytes.size()));
-        const auto check = readUpdateFile (file.getFile());
-        version = check.version;
-        table = check.sections;
-        total = check.total;
-        ASSERT_GT (total, 0);
+        checked = readUpdateFile (file.getFile());
+        ASSERT_GT (checked.check.total, 0);
     }
 
     std::vector<size_t> lengths() const
@@ -160,7 +155,7 @@ struct Fixture
             auto l = lengths();
             link.answerer = [l] (const P::Report& r, int) { return goodController (r, l); };
         }
-        FirmwareTransfer transfer (link, link, file.getFile(), version, total, table);
+        FirmwareTransfer transfer (link, link, checked);
         return transfer.run();
     }
 };
@@ -180,7 +175,7 @@ TEST (FirmwareTransfer, UpdateStartCarriesVersionTotalAndSections)
     table[0] = {1, 0x123456, 0xBEEF};
     table[7] = {0, 28, 0x0102};
 
-    const auto r = P::makeUpdateStart (102, 300, table);
+    const auto r = P::makeUpdateStart (102, 300, table).bytes;
     const std::vector<uint8_t> head (r.begin(), r.begin() + 7);
     EXPECT_EQ (head, (std::vector<uint8_t>{0xF0, 0x00, 0x06, 0x60, 0x2C, 0x01, 0x00}));
 
@@ -350,8 +345,9 @@ TEST (FirmwareTransfer, NothingToSendFailsAtOnce)
 {
     ScriptedLink link;
     link.answerer = [] (const P::Report&, int) { return TransferLink::Answer{P::startAccepted, 0}; };
-    SectionTable table{};
-    FirmwareTransfer transfer (link, link, juce::File(), 102, 0, table);
+    CheckedUpdateFile empty;
+    empty.check.version = 102;
+    FirmwareTransfer transfer (link, link, empty);
     EXPECT_EQ (transfer.run(), FirmwareTransfer::Outcome::failure);
     EXPECT_TRUE (link.reports.empty());
 }
@@ -445,7 +441,7 @@ bool onlyFinishPollsFrom (const ScriptedLink& link, size_t index)
     if (index >= link.reports.size())
         return false;
     for (size_t i = index; i < link.reports.size(); ++i)
-        if (link.reports[i] != P::makeUpdateFinish())
+        if (link.reports[i] != P::makeUpdateFinish().bytes)
             return false;
     return true;
 }

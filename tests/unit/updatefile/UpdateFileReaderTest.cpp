@@ -54,8 +54,13 @@ TEST (UpdateFileReader, FindsTheFileBesideTheExecutable)
     EXPECT_EQ (updateFileIn (executableFolder(), name), file);
     EXPECT_EQ (updateFileIn (executableFolder()), executableFolder().getChildFile ("KLV-R4_UP.upd"));
 
-    const auto check = readUpdateFile (updateFileIn (executableFolder(), name));
+    const auto read = readUpdateFile (updateFileIn (executableFolder(), name));
     file.deleteFile();
+
+    // The result names the file beside what its check found.
+    EXPECT_EQ (read.file, file);
+    EXPECT_TRUE (read.isUsable());
+    const auto& check = read.check;
 
     EXPECT_TRUE (check.valid) << check.errorText;
     EXPECT_EQ (check.total, 128);
@@ -82,14 +87,14 @@ TEST (UpdateFileReader, FileInTheWorkingDirectoryOnlyIsNotFound)
         ScopedWorkingDirectory cwd (folder);
         ASSERT_TRUE (juce::File::getCurrentWorkingDirectory().getChildFile (name).existsAsFile());
 
-        const auto check = readUpdateFile (updateFileIn (executableFolder(), name));
+        const auto check = readUpdateFile (updateFileIn (executableFolder(), name)).check;
         EXPECT_EQ (check.error, UpdateFileError::fileMissing);
         EXPECT_EQ (check.version, -1);
         EXPECT_EQ (check.total, 0);
 
         // No folder known: nothing is found, not even in the working directory.
         EXPECT_EQ (updateFileIn (juce::File(), name), juce::File());
-        const auto nowhere = readUpdateFile (updateFileIn (juce::File(), name));
+        const auto nowhere = readUpdateFile (updateFileIn (juce::File(), name)).check;
         EXPECT_EQ (nowhere.error, UpdateFileError::fileMissing);
         EXPECT_EQ (nowhere.errorText, "no folder to look for the update file in");
     }
@@ -104,12 +109,12 @@ TEST (UpdateFileReader, FileLevelFailures)
     ASSERT_TRUE (folder.createDirectory());
 
     // Missing, and a folder in place of the file.
-    auto check = readUpdateFile (folder.getChildFile ("absent.upd"));
+    auto check = readUpdateFile (folder.getChildFile ("absent.upd")).check;
     EXPECT_EQ (check.error, UpdateFileError::fileMissing);
     EXPECT_FALSE (check.valid);
     EXPECT_EQ (check.version, -1);
 
-    check = readUpdateFile (folder);
+    check = readUpdateFile (folder).check;
     EXPECT_EQ (check.error, UpdateFileError::notAFile);
 
     // Far too large files are turned down from their size alone: these are
@@ -126,7 +131,7 @@ TEST (UpdateFileReader, FileLevelFailures)
         }
         ASSERT_EQ (truncate (big.getFullPathName().toRawUTF8(), size), 0);
 
-        check = readUpdateFile (big);
+        check = readUpdateFile (big).check;
         EXPECT_EQ (check.error, UpdateFileError::fileTooLarge) << size;
         EXPECT_EQ (check.version, -1) << "not read, so no version";
         EXPECT_EQ (check.total, 0);
@@ -140,7 +145,7 @@ TEST (UpdateFileReader, FileLevelFailures)
     const auto bad = folder.getChildFile ("bad.upd");
     writeBytes (bad, testfiles::build (recipe));
 
-    check = readUpdateFile (bad);
+    check = readUpdateFile (bad).check;
     EXPECT_FALSE (check.valid);
     EXPECT_EQ (check.total, 0);
     EXPECT_EQ (check.version, 102);
@@ -185,7 +190,7 @@ TEST (UpdateFileReader, ReadingTheFileGivesWhatTheCheckerGivesOnItsBytes)
         SCOPED_TRACE (bytes.size());
         writeBytes (file, bytes);
 
-        const auto fromFile = readUpdateFile (file);
+        const auto fromFile = readUpdateFile (file).check;
         const auto inMemory = checkUpdateFile (bytes.data(), bytes.size());
 
         ASSERT_EQ (fromFile.valid, inMemory.valid);
@@ -310,7 +315,7 @@ TEST (UpdateFileReader, OnlyARegularFileIsReadAndNothingElseIsWaitedOn)
     {
         SCOPED_TRACE (c.file.getFullPathName());
 
-        auto read = std::async (std::launch::async, [&] { return readUpdateFile (c.file); });
+        auto read = std::async (std::launch::async, [&] { return readUpdateFile (c.file).check; });
 
         const auto answered = read.wait_for (std::chrono::seconds (5)) == std::future_status::ready;
         if (!answered)
@@ -331,7 +336,7 @@ TEST (UpdateFileReader, OnlyARegularFileIsReadAndNothingElseIsWaitedOn)
     }
 
     // Beside the executable, for the program: the update-file error, at once.
-    EXPECT_EQ (readUpdateFile (folder).error, UpdateFileError::notAFile);
+    EXPECT_EQ (readUpdateFile (folder).check.error, UpdateFileError::notAFile);
     folder.deleteRecursively();
 }
 
@@ -403,7 +408,7 @@ TEST (UpdateFileReader, AFileThatShrinksAndGrowsWhileItIsReadNeverCrashes)
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (20);
     for (int run = 0; run < 300 || (changed < 5 && std::chrono::steady_clock::now() < until); ++run)
     {
-        const auto check = readUpdateFile (temp.getFile());
+        const auto check = readUpdateFile (temp.getFile()).check;
 
         if (check.valid)
         {
