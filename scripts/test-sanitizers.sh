@@ -51,4 +51,4 @@ window_tests="test_update_flow test_unplug test_real_controller test_cut_after_r
 
 asan_labels=$(cd tests/unit && ls -d */ | tr -d / | tr '\n' ' ')
 run_variant asan address "$asan_labels"
-run_variant tsan thread "device bridge controller transfer"
+run_variant tsan thread "device simulator hidbridge hidapi controller transfer"
