@@ -35,18 +35,18 @@ double steadySeconds()
 }
 } // namespace
 
-FlashSession::FlashSession (const Options& o) : options (o), out (1), err (2)
+FlashSession::FlashSession (const Options& o) : options (o), out (o.outputDescriptor), err (o.errorDescriptor)
 {
     if (options.watch && options.json)
         watchView = std::make_unique<WatchJsonView> (out, err);
     else if (options.watch)
-        watchView =
-            std::make_unique<WatchTerminalView> (options.quiet, out, options.stdoutIsTerminal ? 1 : -1);
+        watchView = std::make_unique<WatchTerminalView> (
+            options.quiet, out, options.stdoutIsTerminal ? options.outputDescriptor : -1);
     else if (options.json)
         view = std::make_unique<JsonView> (out, err);
     else
         view = std::make_unique<TerminalView> (
-            options.quiet, !options.yes, out, options.stdoutIsTerminal ? 1 : -1,
+            options.quiet, !options.yes, out, options.stdoutIsTerminal ? options.outputDescriptor : -1,
             !options.stdoutIsTerminal && options.stdinIsTerminal && !options.yes ? &err : nullptr);
 }
 

@@ -29,6 +29,8 @@ public:
         bool watch = false;     // --watch: each controller as it is plugged in, until stopped
         std::string logPath;    // --log FILE with --watch; empty when not given
         std::string bridgePath; // the device bridge to load
+        // Where what is meant for standard output and standard error goes.
+        int outputDescriptor = 1, errorDescriptor = 2;
     };
 
     // A first Ctrl-C while firmware is written only warns; a second one
