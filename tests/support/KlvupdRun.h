@@ -57,18 +57,18 @@ struct Options
     int limitMs = 30000;
 };
 
+// An unlinked temporary file: nothing is left behind, whatever happens.
+inline int scratchFile()
+{
+    char name[] = "/tmp/klvupd-test-XXXXXX";
+    const int fd = mkstemp (name);
+    if (fd >= 0)
+        unlink (name);
+    return fd;
+}
+
 namespace detail
 {
-    // An unlinked temporary file: nothing is left behind, whatever happens.
-    inline int scratchFile()
-    {
-        char name[] = "/tmp/klvupd-test-XXXXXX";
-        const int fd = mkstemp (name);
-        if (fd >= 0)
-            unlink (name);
-        return fd;
-    }
-
     inline std::string readBack (int fd)
     {
         std::string text;
@@ -132,8 +132,8 @@ inline Run run (const std::vector<std::string>& argv, const Options& options = {
 {
     using Errors = Options::Errors;
     Run result;
-    const int outFd = options.keepOutput ? detail::scratchFile() : -1;
-    const int errFd = options.errors == Errors::apart ? detail::scratchFile() : -1;
+    const int outFd = options.keepOutput ? scratchFile() : -1;
+    const int errFd = options.errors == Errors::apart ? scratchFile() : -1;
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);

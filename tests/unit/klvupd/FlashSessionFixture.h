@@ -6,6 +6,7 @@
 // --yes FILE gives them, an update file of the test's own, and the session's
 // standard output and standard error kept apart.
 
+#include "support/KlvupdRun.h"
 #include "support/TestUpdateFiles.h"
 #include "tools/klvupd/FlashSession.h"
 #include "tools/simulator/SimControl.h"
@@ -92,7 +93,7 @@ protected:
     static SessionOutput run (FlashSession::Options o,
                               const std::function<void (int outFd, int errFd)>& meanwhile = {})
     {
-        const int outFd = scratchFile(), errFd = scratchFile();
+        const int outFd = klvupdtest::scratchFile(), errFd = klvupdtest::scratchFile();
         o.outputDescriptor = outFd;
         o.errorDescriptor = errFd;
         std::thread beside;
@@ -143,16 +144,6 @@ protected:
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
         }
         return true;
-    }
-
-    // An unlinked temporary file: nothing is left behind, whatever happens.
-    static int scratchFile()
-    {
-        char name[] = "/tmp/klvupd-session-XXXXXX";
-        const int fd = mkstemp (name);
-        if (fd >= 0)
-            unlink (name);
-        return fd;
     }
 
     // What fd holds so far, from its start; closes it when done.
