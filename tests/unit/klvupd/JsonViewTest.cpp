@@ -28,7 +28,8 @@ std::vector<Event> events (const std::string& out)
             continue;
         const auto value = juce::JSON::parse (line);
         EXPECT_TRUE (value.isObject()) << line;
-        parsed.push_back ({value["event"].toString().toStdString(), value});
+        if (value.isObject())
+            parsed.push_back ({value["event"].toString().toStdString(), value});
     }
     return parsed;
 }
