@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The tests again under AddressSanitizer + UndefinedBehaviorSanitizer (every
 # unit test), and under ThreadSanitizer (the threaded parts: the device link
-# with the simulated controller, the update controller, the transfer). In
+# with the simulated controller, the update controller, the transfer,
+# klvupd's flash session with its workers and output writers). In
 # both, the window program itself (build/bin with the hidapi bridge over the
 # emulated HID bus, build/demo with the simulated controller) runs the window
 # tests of its threads' work: a whole update, an unplug mid-transfer, a reset
@@ -51,4 +52,4 @@ window_tests="test_update_flow test_unplug test_real_controller test_cut_after_r
 
 asan_labels=$(cd tests/unit && ls -d */ | tr -d / | tr '\n' ' ')
 run_variant asan address "$asan_labels"
-run_variant tsan thread "device bridge controller transfer"
+run_variant tsan thread "device simulator hidbridge hidapi controller transfer klvupd"

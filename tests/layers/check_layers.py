@@ -22,6 +22,12 @@ CASES = [
     ("device/HidCtrl.cpp", "platform/hidbridge/hidbridge.h", "controller/UpdateState.h"),
     ("controller/MainComponent.cpp", "device/HidCtrl.h", "app/MainWindow.h"),
     ("tools/simulator/SimBus.cpp", "platform/hidbridge/DeviceTypes.h", "platform/RegularFile.h"),
+    # klvupd stands on the update file, the transfer and the bridge's
+    # interface, beside the window program and never on it; its platform
+    # folder is the same layer.
+    ("tools/klvupd/FlashSession.cpp", "controller/transfer/FirmwareTransfer.h", "controller/MainComponent.h"),
+    ("tools/klvupd/JsonView.cpp", "controller/updatefile/UpdateFileReader.h", "look/AlineButton.h"),
+    ("tools/klvupd/linux/BridgeWindow.cpp", "platform/hidbridge/DeviceTypes.h", "app/MainWindow.h"),
 ]
 
 
@@ -48,7 +54,7 @@ def main():
                     failures.append(f"{source}'s layer {verb} {header}")
     for failure in failures:
         print(failure)
-    print(f"{len(CASES)} layers checked, {len(failures)} failures")
+    print(f"{len(CASES)} cases checked, {len(failures)} failures")
     return 1 if failures else 0
 
 

@@ -57,18 +57,18 @@ struct Options
     int limitMs = 30000;
 };
 
+// An unlinked temporary file: nothing is left behind, whatever happens.
+inline int scratchFile()
+{
+    char name[] = "/tmp/klvupd-test-XXXXXX";
+    const int fd = mkstemp (name);
+    if (fd >= 0)
+        unlink (name);
+    return fd;
+}
+
 namespace detail
 {
-    // An unlinked temporary file: nothing is left behind, whatever happens.
-    inline int scratchFile()
-    {
-        char name[] = "/tmp/klvupd-test-XXXXXX";
-        const int fd = mkstemp (name);
-        if (fd >= 0)
-            unlink (name);
-        return fd;
-    }
-
     inline std::string readBack (int fd)
     {
         std::string text;
@@ -132,8 +132,8 @@ inline Run run (const std::vector<std::string>& argv, const Options& options = {
 {
     using Errors = Options::Errors;
     Run result;
-    const int outFd = options.keepOutput ? detail::scratchFile() : -1;
-    const int errFd = options.errors == Errors::apart ? detail::scratchFile() : -1;
+    const int outFd = options.keepOutput ? scratchFile() : -1;
+    const int errFd = options.errors == Errors::apart ? scratchFile() : -1;
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
@@ -151,8 +151,17 @@ inline Run run (const std::vector<std::string>& argv, const Options& options = {
     const auto environment = detail::environmentWith (options.environment);
     auto args = detail::pointers (argv);
     auto env = detail::pointers (environment);
+    // The program starts with no signal blocked, as from a shell, whatever
+    // the test process has taken off its own threads.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    sigset_t none;
+    sigemptyset (&none);
+    posix_spawnattr_setsigmask (&attributes, &none);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK);
     pid_t pid = -1;
-    const int spawned = posix_spawn (&pid, args[0], &actions, nullptr, args.data(), env.data());
+    const int spawned = posix_spawn (&pid, args[0], &actions, &attributes, args.data(), env.data());
+    posix_spawnattr_destroy (&attributes);
     posix_spawn_file_actions_destroy (&actions);
 
     int status = 0;

@@ -1,6 +1,6 @@
-#include "AccessAdvice.h"
+#include "tools/klvupd/AccessAdvice.h"
 
-#include "System.h"
+#include "tools/klvupd/System.h"
 
 #include <cstring>
 #include <optional>

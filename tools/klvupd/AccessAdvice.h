@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BridgeLibrary.h"
+#include "tools/klvupd/BridgeLibrary.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "BridgeEvents.h"
+#include "tools/klvupd/BridgeEvents.h"
 
 BridgeEvents* BridgeEvents::instance = nullptr;
 

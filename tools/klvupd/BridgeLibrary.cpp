@@ -1,22 +1,13 @@
-#include "BridgeLibrary.h"
+#include "tools/klvupd/BridgeLibrary.h"
 
-#include "System.h"
 #include "platform/ExecutableFolder.h"
+#include "tools/klvupd/System.h"
 
 #include <algorithm>
 
-#ifndef KLVUPD_BRIDGE_FILE
-# define KLVUPD_BRIDGE_FILE "libhidbridge.so"
-#endif
-
-const char* BridgeLibrary::fileName()
+std::string BridgeLibrary::pathBesideTool (const char* fileName)
 {
-    return KLVUPD_BRIDGE_FILE;
-}
-
-std::string BridgeLibrary::pathBesideTool()
-{
-    return platform::executableFolder().getChildFile (fileName()).getFullPathName().toStdString();
+    return platform::executableFolder().getChildFile (fileName).getFullPathName().toStdString();
 }
 
 bool BridgeLibrary::load (const std::string& path, std::string& why)

@@ -9,10 +9,10 @@
 #include <vector>
 
 // The device bridge beside klvupd, loaded at run time: build/bin's klvupd
-// loads only the real libhidbridge.so (hidbridge.dll), the demo's only the simulated one
-// (KLVUPD_BRIDGE_FILE), so a tool for real controllers never drives a
-// simulated one. The HID_* calls may come from any thread, as the bridge
-// allows.
+// loads only the real libhidbridge.so (hidbridge.dll), the demo's only the
+// simulated one (each executable names its own file to the commands), so a
+// tool for real controllers never drives a simulated one. The HID_* calls
+// may come from any thread, as the bridge allows.
 class BridgeLibrary
 {
 public:
@@ -20,9 +20,8 @@ public:
 
     static constexpr int controllerType = hidbridge::klvR4DeviceType;
 
-    // The bridge's file name and the full path beside the running tool.
-    static const char* fileName();
-    static std::string pathBesideTool();
+    // The full path of the bridge file fileName beside the running tool.
+    static std::string pathBesideTool (const char* fileName);
 
     // False, with why, when the library or one of its ten calls is missing.
     bool load (const std::string& path, std::string& why);

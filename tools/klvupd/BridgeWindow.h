@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BridgeEvents.h"
 #include "platform/Window.h"
+#include "tools/klvupd/BridgeEvents.h"
 
 #include <memory>
 

@@ -1,9 +1,9 @@
-#include "BuildCommand.h"
+#include "tools/klvupd/BuildCommand.h"
 
-#include "UpdateFileWriter.h"
 #include "controller/updatefile/UpdateFileChecker.h"
 #include "controller/updatefile/VersionText.h"
 #include "platform/RegularFile.h"
+#include "tools/klvupd/UpdateFileWriter.h"
 
 #include <algorithm>
 #include <cstdio>

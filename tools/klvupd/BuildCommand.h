@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CommandLine.h"
+#include "tools/klvupd/CommandLine.h"
 
 // klvupd build -o FILE --version NNN [--section N:MARK:PATH]...: writes a
 // valid update file, or nothing at all.

@@ -1,4 +1,4 @@
-#include "CommandLine.h"
+#include "tools/klvupd/CommandLine.h"
 
 #ifdef _WIN32
 # include <windows.h>

@@ -1,4 +1,4 @@
-#include "ControllerLink.h"
+#include "tools/klvupd/ControllerLink.h"
 
 #include "controller/transfer/SilenceClock.h"
 

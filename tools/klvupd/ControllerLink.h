@@ -1,9 +1,9 @@
 #pragma once
 
-#include "BridgeEvents.h"
-#include "BridgeLibrary.h"
-#include "SendGate.h"
 #include "controller/transfer/TransferLink.h"
+#include "tools/klvupd/BridgeEvents.h"
+#include "tools/klvupd/BridgeLibrary.h"
+#include "tools/klvupd/SendGate.h"
 
 #include <juce_core/juce_core.h>
 

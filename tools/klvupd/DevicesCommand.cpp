@@ -1,11 +1,11 @@
-#include "DevicesCommand.h"
+#include "tools/klvupd/DevicesCommand.h"
 
-#include "AccessAdvice.h"
-#include "BridgeLibrary.h"
-#include "JsonView.h"
 #include "controller/updatefile/VersionText.h"
 #include "platform/ExecutableFolder.h"
 #include "platform/ThreadStart.h"
+#include "tools/klvupd/AccessAdvice.h"
+#include "tools/klvupd/BridgeLibrary.h"
+#include "tools/klvupd/JsonView.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -153,16 +153,17 @@ int fail (bool json, int status, const std::string& why)
 
 namespace DevicesCommand
 {
-int run (juce::ArgumentList arguments)
+int run (juce::ArgumentList arguments, const char* bridgeFile)
 {
     if (CommandLine::indexOfOption (arguments, "--help|-h") == 0)
     {
         std::printf ("Usage: klvupd devices [--json]\n\n"
-                     "Lists the HID devices that the device bridge beside klvupd (" KLVUPD_BRIDGE_FILE ")\n"
+                     "Lists the HID devices that the device bridge beside klvupd (%s)\n"
                      "sees: number, type, USB product string, release number, and for a KLV-R4 its\n"
                      "firmware version and whether the program can use it.\n"
                      "\n"
-                     "  --json   one JSON object per line and per device (docs/klvupd-json.md)\n");
+                     "  --json   one JSON object per line and per device (docs/klvupd-json.md)\n",
+                     bridgeFile);
         return CommandLine::exitOk;
     }
     const auto operands = CommandLine::takeOperandsAfterDoubleDash (arguments, "");
@@ -176,7 +177,7 @@ int run (juce::ArgumentList arguments)
         return fail (json, CommandLine::usageError ("klvupd devices", why), why);
     }
 
-    const auto path = BridgeLibrary::pathBesideTool();
+    const auto path = BridgeLibrary::pathBesideTool (bridgeFile);
     BridgeLibrary bridge;
     std::string why;
     if (!bridge.load (path, why))

@@ -1,9 +1,9 @@
-#include "FlashCommand.h"
+#include "tools/klvupd/FlashCommand.h"
 
-#include "FlashSession.h"
-#include "JsonView.h"
+#include "tools/klvupd/FlashSession.h"
+#include "tools/klvupd/JsonView.h"
 
-#include "System.h"
+#include "tools/klvupd/System.h"
 
 #include <cstdio>
 
@@ -86,7 +86,7 @@ int usageError (const juce::String& why)
 
 namespace FlashCommand
 {
-int run (juce::ArgumentList list)
+int run (juce::ArgumentList list, const char* bridgeFile)
 {
     const auto operands = CommandLine::takeOperandsAfterDoubleDash (list, "--device|--wait|--log");
     if (CommandLine::printsHelp (list, help))
@@ -153,6 +153,7 @@ int run (juce::ArgumentList list)
         return usageError (files.isEmpty() ? "no FILE given" : "give one FILE only");
 
     options.file = CommandLine::fileFromArgument (files[0].toStdString());
+    options.bridgePath = BridgeLibrary::pathBesideTool (bridgeFile);
     options.stdinIsTerminal = System::isTerminal (0);
     options.stdoutIsTerminal = System::isTerminal (1);
     return FlashSession (options).run();

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "CommandLine.h"
+#include "tools/klvupd/CommandLine.h"
 
 // klvupd flash FILE: the program's firmware update from a terminal or a
 // script, for one controller or for every connected one at once.
 namespace FlashCommand
 {
-int run (juce::ArgumentList arguments);
-}
+// bridgeFile: the device bridge's file name beside this klvupd.
+int run (juce::ArgumentList arguments, const char* bridgeFile);
+} // namespace FlashCommand

@@ -1,18 +1,18 @@
-#include "FlashSession.h"
+#include "tools/klvupd/FlashSession.h"
 
-#include "AccessAdvice.h"
-#include "CommandLine.h"
-#include "JsonView.h"
-#include "StopSignal.h"
-#include "System.h"
-#include "TerminalView.h"
-#include "WatchJsonView.h"
-#include "WatchLog.h"
-#include "WatchTerminalView.h"
-#include "WatchUnits.h"
 #include "controller/updatefile/UpdateFileReader.h"
 #include "platform/ExecutableFolder.h"
 #include "platform/ThreadStart.h"
+#include "tools/klvupd/AccessAdvice.h"
+#include "tools/klvupd/CommandLine.h"
+#include "tools/klvupd/JsonView.h"
+#include "tools/klvupd/StopSignal.h"
+#include "tools/klvupd/System.h"
+#include "tools/klvupd/TerminalView.h"
+#include "tools/klvupd/WatchJsonView.h"
+#include "tools/klvupd/WatchLog.h"
+#include "tools/klvupd/WatchTerminalView.h"
+#include "tools/klvupd/WatchUnits.h"
 
 #include <algorithm>
 #include <climits>
@@ -35,18 +35,18 @@ double steadySeconds()
 }
 } // namespace
 
-FlashSession::FlashSession (const Options& o) : options (o), out (1), err (2)
+FlashSession::FlashSession (const Options& o) : options (o), out (o.outputDescriptor), err (o.errorDescriptor)
 {
     if (options.watch && options.json)
         watchView = std::make_unique<WatchJsonView> (out, err);
     else if (options.watch)
-        watchView =
-            std::make_unique<WatchTerminalView> (options.quiet, out, options.stdoutIsTerminal ? 1 : -1);
+        watchView = std::make_unique<WatchTerminalView> (
+            options.quiet, out, options.stdoutIsTerminal ? options.outputDescriptor : -1);
     else if (options.json)
         view = std::make_unique<JsonView> (out, err);
     else
         view = std::make_unique<TerminalView> (
-            options.quiet, !options.yes, out, options.stdoutIsTerminal ? 1 : -1,
+            options.quiet, !options.yes, out, options.stdoutIsTerminal ? options.outputDescriptor : -1,
             !options.stdoutIsTerminal && options.stdinIsTerminal && !options.yes ? &err : nullptr);
 }
 
@@ -188,7 +188,7 @@ bool FlashSession::checkFile()
 
 int FlashSession::openBridge()
 {
-    const auto path = BridgeLibrary::pathBesideTool();
+    const auto& path = options.bridgePath;
     std::string why;
     if (!bridge.load (path, why))
         return fail (CommandLine::exitError, "cannot load the device bridge " + path + ": " + why);

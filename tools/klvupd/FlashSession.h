@@ -1,10 +1,10 @@
 #pragma once
 
-#include "BridgeWindow.h"
-#include "FlashView.h"
-#include "OutputChannel.h"
-#include "WatchView.h"
 #include "controller/updatefile/UpdateFileChecker.h"
+#include "tools/klvupd/BridgeWindow.h"
+#include "tools/klvupd/FlashView.h"
+#include "tools/klvupd/OutputChannel.h"
+#include "tools/klvupd/WatchView.h"
 
 #include <juce_core/juce_core.h>
 
@@ -26,8 +26,11 @@ public:
         std::string devicePath; // --device given a device node instead of a number
         int waitSeconds = 0;
         bool stdinIsTerminal = false, stdoutIsTerminal = false;
-        bool watch = false;  // --watch: each controller as it is plugged in, until stopped
-        std::string logPath; // --log FILE with --watch; empty when not given
+        bool watch = false;     // --watch: each controller as it is plugged in, until stopped
+        std::string logPath;    // --log FILE with --watch; empty when not given
+        std::string bridgePath; // the device bridge to load
+        // Where what is meant for standard output and standard error goes.
+        int outputDescriptor = 1, errorDescriptor = 2;
     };
 
     // A first Ctrl-C while firmware is written only warns; a second one

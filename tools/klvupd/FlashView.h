@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FlashWorker.h"
-#include "OutputChannel.h"
 #include "controller/updatefile/VersionText.h"
+#include "tools/klvupd/FlashWorker.h"
+#include "tools/klvupd/OutputChannel.h"
 
 #include <vector>
 

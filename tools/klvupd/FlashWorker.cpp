@@ -1,4 +1,4 @@
-#include "FlashWorker.h"
+#include "tools/klvupd/FlashWorker.h"
 
 #include "platform/ThreadStart.h"
 

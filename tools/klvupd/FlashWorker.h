@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ControllerLink.h"
-#include "KnownControllers.h"
 #include "controller/transfer/FirmwareTransfer.h"
+#include "tools/klvupd/ControllerLink.h"
+#include "tools/klvupd/KnownControllers.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,4 +1,4 @@
-#include "InspectCommand.h"
+#include "tools/klvupd/InspectCommand.h"
 
 #include "controller/updatefile/UpdateFileReader.h"
 #include "controller/updatefile/VersionText.h"

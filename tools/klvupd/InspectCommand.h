@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CommandLine.h"
+#include "tools/klvupd/CommandLine.h"
 
 // klvupd inspect [--json] FILE: checks an update file as the program does
 // and prints its version, validity, total and section table.

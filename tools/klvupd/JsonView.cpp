@@ -1,6 +1,6 @@
-#include "JsonView.h"
+#include "tools/klvupd/JsonView.h"
 
-#include "CommandLine.h"
+#include "tools/klvupd/CommandLine.h"
 
 #include <charconv>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FlashView.h"
+#include "tools/klvupd/FlashView.h"
 
 // One JSON object per line and per event on standard output, for scripts:
 // found, upToDate, started, progress (at most ten a second per controller,

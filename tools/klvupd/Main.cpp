@@ -2,18 +2,22 @@
 // and updates controllers from a terminal. A plain command-line program; it
 // starts no GUI.
 
-#include "BuildCommand.h"
-#include "CommandLine.h"
-#include "DevicesCommand.h"
-#include "FlashCommand.h"
-#include "InspectCommand.h"
-#include "System.h"
 #include "platform/DescriptorLimit.h"
+#include "tools/klvupd/BuildCommand.h"
+#include "tools/klvupd/CommandLine.h"
+#include "tools/klvupd/DevicesCommand.h"
+#include "tools/klvupd/FlashCommand.h"
+#include "tools/klvupd/InspectCommand.h"
+#include "tools/klvupd/System.h"
 
 #include <cstdio>
 
 namespace
 {
+// The one device bridge this klvupd loads, from its own folder: the real one
+// or, beside the demo, the simulated one.
+const char* const bridgeFile = KLVUPD_BRIDGE_FILE;
+
 const char* const usage = "Usage:\n"
                           "  klvupd inspect [--json] [--] FILE\n"
                           "  klvupd build -o FILE --firmware-version NNN [--section N:MARK:PATH]...\n"
@@ -71,10 +75,10 @@ int main (int argc, char** argv)
         return BuildCommand::run (arguments);
 
     if (command.text == "devices")
-        return DevicesCommand::run (arguments);
+        return DevicesCommand::run (arguments, bridgeFile);
 
     if (command.text == "flash")
-        return FlashCommand::run (arguments);
+        return FlashCommand::run (arguments, bridgeFile);
 
     return CommandLine::usageError ("klvupd", "unknown command '" +
                                                   CommandLine::printable (command.text.toStdString()) + "'");

@@ -1,6 +1,6 @@
-#include "OutputChannel.h"
+#include "tools/klvupd/OutputChannel.h"
 
-#include "System.h"
+#include "tools/klvupd/System.h"
 
 #include <condition_variable>
 #include <deque>

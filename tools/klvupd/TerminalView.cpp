@@ -1,6 +1,6 @@
-#include "TerminalView.h"
+#include "tools/klvupd/TerminalView.h"
 
-#include "CommandLine.h"
+#include "tools/klvupd/CommandLine.h"
 
 #include <algorithm>
 #include <cstdio>

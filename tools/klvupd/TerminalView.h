@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FlashView.h"
+#include "tools/klvupd/FlashView.h"
 
 // klvupd flash for people: on a terminal, a progress bar per controller
 // (the controller's percentage, bytes sent, rate, time left) redrawn in

@@ -1,4 +1,4 @@
-#include "UpdateFileWriter.h"
+#include "tools/klvupd/UpdateFileWriter.h"
 
 #include "controller/updatefile/UpdateFileChecksum.h"
 

@@ -1,6 +1,6 @@
-#include "WatchJsonView.h"
+#include "tools/klvupd/WatchJsonView.h"
 
-#include "CommandLine.h"
+#include "tools/klvupd/CommandLine.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "JsonView.h"
-#include "WatchView.h"
+#include "tools/klvupd/JsonView.h"
+#include "tools/klvupd/WatchView.h"
 
 // klvupd flash --watch --json: flash --json's events, each with its unit's
 // number and node, and a watch's own (watching, notAgain, summary);

@@ -1,7 +1,7 @@
-#include "WatchTerminalView.h"
+#include "tools/klvupd/WatchTerminalView.h"
 
-#include "CommandLine.h"
-#include "TerminalView.h"
+#include "tools/klvupd/CommandLine.h"
+#include "tools/klvupd/TerminalView.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WatchView.h"
+#include "tools/klvupd/WatchView.h"
 
 // klvupd flash --watch for people: on a terminal, the running units' bars
 // and the tally at the bottom, redrawn in place and cut to its width, with

@@ -1,4 +1,4 @@
-#include "WatchUnits.h"
+#include "tools/klvupd/WatchUnits.h"
 
 std::string WatchUnits::nodeOf (const BridgeLibrary::Controller& c)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FlashView.h"
+#include "tools/klvupd/FlashView.h"
 
 // What klvupd flash --watch tells the user: each unit (one plug-in of a
 // controller, numbered from 1 in the order they came) as it is found,

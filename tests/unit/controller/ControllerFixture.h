@@ -7,8 +7,8 @@
 #include "look/AlineButton.h"
 #include "resources/TxtLoader.h"
 #include "support/MessagePump.h"
+#include "support/TestUpdateFiles.h"
 #include "tools/simulator/SimControl.h"
-#include "unit/updatefile/TestUpdateFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "DeviceLinkFixture.h"
+#include "support/DeviceLinkFixture.h"
 
 #include <algorithm>
 #include <functional>

@@ -2,7 +2,7 @@
 // that look like options, and options matched exactly as they are written.
 
 #include "support/KlvupdRun.h"
-#include "unit/updatefile/TestUpdateFiles.h"
+#include "support/TestUpdateFiles.h"
 
 #include <juce_core/juce_core.h>
 

@@ -2,8 +2,8 @@
 
 #include "controller/updatefile/UpdateFileReader.h"
 #include "support/KlvupdRun.h"
-#include "unit/NonRegularFiles.h"
-#include "unit/updatefile/TestUpdateFiles.h"
+#include "support/NonRegularFiles.h"
+#include "support/TestUpdateFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // shrinks meanwhile only makes reads come back short.
 
 #include "platform/RegularFile.h"
-#include "unit/NonRegularFiles.h"
+#include "support/NonRegularFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include "controller/transfer/FirmwareTransfer.h"
 #include "controller/updatefile/UpdateFileReader.h"
-#include "unit/NonRegularFiles.h"
-#include "unit/updatefile/TestUpdateFiles.h"
+#include "support/NonRegularFiles.h"
+#include "support/TestUpdateFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "TestUpdateFiles.h"
 #include "controller/updatefile/UpdateFileChecksum.h"
+#include "support/TestUpdateFiles.h"
 
 #include <gtest/gtest.h>
 

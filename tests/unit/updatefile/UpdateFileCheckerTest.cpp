@@ -1,6 +1,6 @@
 #include "controller/updatefile/UpdateFileChecker.h"
 #include "GuardedBytes.h"
-#include "TestUpdateFiles.h"
+#include "support/TestUpdateFiles.h"
 
 #include <gtest/gtest.h>
 

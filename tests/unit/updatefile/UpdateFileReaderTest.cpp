@@ -1,8 +1,8 @@
 #include "controller/updatefile/UpdateFileReader.h"
-#include "TestUpdateFiles.h"
 #include "controller/updatefile/UpdateFileChecksum.h"
 #include "platform/ExecutableFolder.h"
-#include "unit/NonRegularFiles.h"
+#include "support/NonRegularFiles.h"
+#include "support/TestUpdateFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "BridgeWindow.h"
+#include "tools/klvupd/BridgeWindow.h"
 
 // The bridge takes PostMessageA from the executable. Any window it is given
 // is the one BridgeEvents; a null window (the bridge stopped) gets nothing.

@@ -1,4 +1,4 @@
-#include "StopSignal.h"
+#include "tools/klvupd/StopSignal.h"
 
 #include "platform/ThreadStart.h"
 

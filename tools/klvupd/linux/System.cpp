@@ -1,4 +1,4 @@
-#include "System.h"
+#include "tools/klvupd/System.h"
 
 #include "platform/ThreadStart.h"
 

@@ -1,4 +1,4 @@
-#include "BridgeWindow.h"
+#include "tools/klvupd/BridgeWindow.h"
 
 #include "platform/ThreadStart.h"
 

@@ -1,4 +1,4 @@
-#include "WatchLog.h"
+#include "tools/klvupd/WatchLog.h"
 
 #include <cerrno>
 #include <cstring>

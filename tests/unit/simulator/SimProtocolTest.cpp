@@ -1,5 +1,5 @@
-#include "DeviceLinkFixture.h"
 #include "platform/hidbridge/hidbridge.h"
+#include "support/DeviceLinkFixture.h"
 #include "tools/simulator/SimController.h"
 
 #include <algorithm>
