@@ -28,5 +28,6 @@ const FontRole* roleFor (const std::vector<FontRole>& roles, const juce::String&
 
 // The face find chooses for role, asked once per role: the installed faces
 // do not change while the program runs. Message thread.
-const juce::String& faceFoundOnce (const FontRole& role, const std::function<juce::String (const FontRole&)>& find);
+const juce::String& faceFoundOnce (const FontRole& role,
+                                   const std::function<juce::String (const FontRole&)>& find);
 } // namespace platform

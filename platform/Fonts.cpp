@@ -88,12 +88,14 @@ bool familyDraws (const juce::String& family, const juce::String& text)
 const FontRole* roleFor (const std::vector<FontRole>& roles, const juce::String& fontName, int languageIndex)
 {
     for (const auto& role : roles)
-        if (fontName == role.fontName && (role.languageIndex == anyLanguage || role.languageIndex == languageIndex))
+        if (fontName == role.fontName &&
+            (role.languageIndex == anyLanguage || role.languageIndex == languageIndex))
             return &role;
     return nullptr;
 }
 
-const juce::String& faceFoundOnce (const FontRole& role, const std::function<juce::String (const FontRole&)>& find)
+const juce::String& faceFoundOnce (const FontRole& role,
+                                   const std::function<juce::String (const FontRole&)>& find)
 {
     static std::map<const FontRole*, juce::String> faces;
     auto found = faces.find (&role);
