@@ -28,9 +28,9 @@ class ProgressLookAndFeel;
 // the transfer worker (its own Thread, whose run is the firmware transfer).
 //
 // Threads: everything runs on the message thread except run(). The worker
-// and the message thread meet only in the transfer channel (answers,
-// progress, screen requests) and the section table (the worker's alone
-// during a transfer).
+// and the message thread meet only in the transfer channel (answers, which
+// it hands on through its AnswerHandOff, progress, screen requests) and the
+// section table (the worker's alone during a transfer).
 class MainComponent : public juce::Component,
                       public juce::AsyncUpdater,
                       public juce::Thread,

@@ -9,7 +9,9 @@
 
 // The device link the update controller owns: finds the KLV-R4 through its
 // HidUtil, caches the connection state, firmware version and last input
-// report, and passes each notification on to the handler it was opened with.
+// report, and passes each notification on to the handler it was opened with
+// (MainComponent, which hands input and device changes to its
+// TransferChannel during an update).
 //
 // Everything runs on the message thread except write, which the transfer
 // worker calls; the connection state is the one value both threads touch.
