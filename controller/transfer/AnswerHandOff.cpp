@@ -39,7 +39,7 @@ void AnswerHandOff::stop()
         const std::lock_guard<std::mutex> l (lock);
         stopping = true;
     }
-    changed.notify_all();
+    wakeWorker();
 }
 
 bool AnswerHandOff::isStopping() const
