@@ -160,3 +160,32 @@ TEST (TransferChannel, QuittingReleasesAWorkerWaitingForItsScreen)
     EXPECT_FALSE (applied.load()) << "quitting: the worker must not go on";
     program.close();
 }
+
+// The bar reads the controller's percentage p as p / 100; the message thread
+// is woken only when it changes, which is far less often than a report goes out.
+TEST (TransferChannel, ProgressFollowsThePercentageAndWakesOnlyOnAChange)
+{
+    struct CountingWake : juce::AsyncUpdater
+    {
+        int handled = 0;
+        void handleAsyncUpdate() override { ++handled; }
+    } wake;
+    HidCtrl device; // never opened
+    TransferChannel channel (device, wake);
+
+    const struct
+    {
+        int percent;
+        int wakes; // in all, after this event
+    } events[] = {{40, 1}, {40, 1}, {40, 1}, {55, 2}, {100, 3}};
+    for (const auto& e : events)
+    {
+        SCOPED_TRACE (e.percent);
+        TransferEvent event;
+        event.percent = e.percent;
+        channel.transferEvent (event);
+        ASSERT_TRUE (pumpPending());
+        EXPECT_EQ (wake.handled, e.wakes);
+        EXPECT_DOUBLE_EQ (channel.progress(), e.percent / 100.0);
+    }
+}
