@@ -27,9 +27,10 @@ class ProgressLookAndFeel;
 // the transfer worker (its own Thread, whose run is the firmware transfer).
 //
 // Threads: everything runs on the message thread except run(). The worker
-// and the message thread meet only in the transfer channel (answers,
-// progress, screen requests) and the checked update file, which the worker
-// copies as its transfer begins and which is not replaced while it runs.
+// and the message thread meet only in the transfer channel (answers, which
+// it hands on through its AnswerHandOff, progress, screen requests) and the
+// checked update file, which the worker copies as its transfer begins and
+// which is not replaced while it runs.
 class MainComponent : public juce::Component,
                       public juce::AsyncUpdater,
                       public juce::Thread,

@@ -1,6 +1,5 @@
 #include "controller/TransferChannel.h"
 
-#include "controller/transfer/SilenceClock.h"
 #include "device/HidCtrl.h"
 
 namespace
@@ -14,17 +13,12 @@ TransferChannel::TransferChannel (HidCtrl& d, juce::AsyncUpdater& w) : device (d
 
 void TransferChannel::prepare()
 {
-    const juce::ScopedLock sl (answerLock);
-    untaken.clear();
-    deviceChanged = false;
-    answerTakenSinceWrite = false; // the worker is not running yet
-    answerEvent.reset();
+    answers.beginTransfer(); // the worker is not running yet
 }
 
 void TransferChannel::answerArrived (const uint8_t* data, int size, bool toWorker)
 {
-    const int n = juce::jlimit (0, (int) sizeof (answerBuffer), size);
-    if (n == 0)
+    if (!toWorker || size <= 0)
         return;
 
     // The library may hold more input behind this report (a copy the bridge
@@ -33,45 +27,23 @@ void TransferChannel::answerArrived (const uint8_t* data, int size, bool toWorke
     // writes the next report, and no message is left behind to bring it in
     // after that write. Nothing is dropped here: what this turn takes may be
     // a late copy, with the answer the worker waits for right behind it.
-    std::vector<Answer> arrived{{data[0], n > 1 ? data[1] : uint8_t (0)}};
-    if (toWorker)
-        device.readQueuedInput (
-            [&arrived] (const unsigned char* report, int length) {
-                arrived.push_back ({report[0], length > 1 ? report[1] : uint8_t (0)});
-            });
-
-    const juce::ScopedLock sl (answerLock);
-    std::copy_n (data, n, answerBuffer);
-    if (toWorker)
-    {
-        // Queued, not overwritten: a late copy of an earlier answer that
-        // comes right after the answer must not take its place.
-        for (const auto& answer : arrived)
-        {
-            if (untaken.size() == maxUntaken)
-                untaken.pop_front();
-            untaken.push_back (answer);
-        }
-        answerEvent.signal();
-    }
+    std::vector<Answer> arrived{{data[0], size > 1 ? data[1] : uint8_t (0)}};
+    device.readQueuedInput (
+        [&arrived] (const unsigned char* report, int length) {
+            arrived.push_back ({report[0], length > 1 ? report[1] : uint8_t (0)});
+        });
+    answers.answersArrived (arrived);
 }
 
 void TransferChannel::wakeWithoutAnswer()
 {
-    const juce::ScopedLock sl (answerLock);
-    deviceChanged = true;
-    // An answer that came before the device went is still the answer.
-    if (untaken.empty())
-        std::fill (std::begin (answerBuffer), std::end (answerBuffer), uint8_t (0));
-    answerEvent.signal();
+    answers.deviceChanged();
 }
 
 void TransferChannel::stop()
 {
-    quitting = true;
-    wakeWithoutAnswer();
+    answers.stop();
     requestApplied.signal();
-    stopEvent.signal();
 }
 
 void TransferChannel::postState (UpdateState state)
@@ -108,7 +80,7 @@ void TransferChannel::requestState (UpdateState state)
 bool TransferChannel::waitForRequestApplied()
 {
     requestApplied.wait (-1);
-    return !quitting;
+    return !answers.isStopping();
 }
 
 void TransferChannel::catchUpWithMessageThread()
@@ -127,67 +99,21 @@ void TransferChannel::catchUpWithMessageThread()
                 reached->signal();
             }))
         return;
-    while (!quitting && !reached->wait (catchUpPollMs))
+    while (!answers.isStopping() && !reached->wait (catchUpPollMs))
     {
     }
 }
 
 bool TransferChannel::writeReport (const TransferProtocol::Report& report)
 {
-    // Input that came before this report (a repeated answer the bridge read
-    // together with the first) is dropped, wherever it is on its way: in the
-    // library, in the message queue, or here untaken. After an answer the
-    // message thread dropped the library's in the answer's own turn; only
-    // the first report and one after a wait that took no answer need the
-    // trip through the message thread.
-    if (!answerTakenSinceWrite)
-        catchUpWithMessageThread();
-    answerTakenSinceWrite = false;
-    {
-        // A device that came or went still ends the next wait.
-        const juce::ScopedLock sl (answerLock);
-        untaken.clear();
-        if (!deviceChanged)
-            answerEvent.reset();
-    }
+    answers.beforeWrite (libraryInput);
     device.write (report.data(), (int) report.size());
     return true;
 }
 
 TransferLink::Wait TransferChannel::waitForAnswer (int timeoutMs, Answer& answer)
 {
-    SilenceClock silence (timeoutMs);
-    for (;;)
-    {
-        answerEvent.wait (silence.startWait());
-        silence.endWait();
-        if (quitting)
-            return Wait::stopping;
-
-        // Even when the wait ran out: what arrived meanwhile is the answer.
-        const juce::ScopedLock sl (answerLock);
-        if (!untaken.empty())
-        {
-            answer = untaken.front();
-            untaken.pop_front();
-            answerTakenSinceWrite = true;
-            // More input, or a device change that came after it, ends the next wait.
-            if (!untaken.empty() || deviceChanged)
-                answerEvent.signal();
-            return Wait::answered;
-        }
-        if (deviceChanged)
-        {
-            deviceChanged = false;
-            std::fill (std::begin (answerBuffer), std::end (answerBuffer), uint8_t (0));
-            answer = {};
-            return Wait::deviceGone;
-        }
-        if (silence.expired())
-            return Wait::timedOut;
-        // Woken for an answer that a write has dropped since, or not yet
-        // silent for long enough: wait on.
-    }
+    return answers.waitForAnswer (timeoutMs, answer, libraryInput);
 }
 
 void TransferChannel::transferEvent (const TransferEvent& event)
@@ -201,6 +127,5 @@ void TransferChannel::transferEvent (const TransferEvent& event)
 
 bool TransferChannel::pause (int milliseconds)
 {
-    stopEvent.wait (milliseconds);
-    return !quitting;
+    return answers.pause (milliseconds);
 }

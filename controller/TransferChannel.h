@@ -1,13 +1,13 @@
 #pragma once
 
 #include "controller/UpdateState.h"
+#include "controller/transfer/AnswerHandOff.h"
 #include "controller/transfer/TransferEvent.h"
 #include "controller/transfer/TransferLink.h"
 
 #include <juce_events/juce_events.h>
 
 #include <atomic>
-#include <deque>
 #include <functional>
 #include <optional>
 
@@ -18,19 +18,18 @@ class HidCtrl;
 // back to the message thread, and ends every wait of the worker when the
 // program quits.
 //
-// An answer is the controller's reply to the report the worker wrote last:
-// input announced to the message thread before that write is dropped by it,
-// and an answer that has arrived stays the worker's to take even if the
-// device goes right after sending it (a controller restarting into its new
-// firmware). A device that came or went wakes the worker without an answer
-// (code 0), once an answer that came before it has been taken.
+// The answers go through an AnswerHandOff, which keeps the rules of what is
+// an answer to the report written last. Input arrives here on the message
+// thread (MainComponent passes on what HidCtrl reads), the only thread that
+// may call HID_Input: each answer's turn also takes the input queued behind
+// it, and dropping what the library holds before a report means a trip
+// through the message thread, which the hand-off asks for only when that
+// turn did not empty it.
 //
 // Threads: the TransferLink and TransferObserver calls, requestState and
 // waitForRequestApplied come from the worker; everything else from the
-// message thread. The answer bytes, the answers untaken and the flag are guarded by
-// answerLock and handed over by answerEvent, which is set and reset under
-// that lock; the pending state by lock; progress, firmware version and
-// quitting are atomics.
+// message thread. The pending state is guarded by lock; progress and
+// firmware version are atomics.
 class TransferChannel : public TransferLink, public TransferObserver
 {
 public:
@@ -65,6 +64,14 @@ public:
     int controllerFirmwareVersion() override { return firmwareVersion; }
 
 private:
+    // What HidCtrl's library holds, reached only on the message thread.
+    struct LibraryInput : AnswerHandOff::HeldInput
+    {
+        explicit LibraryInput (TransferChannel& c) : channel (c) {}
+        void drop() override { channel.catchUpWithMessageThread(); }
+        TransferChannel& channel;
+    };
+
     // Worker: returns once the message thread has handled what was posted to
     // it before and dropped the input the device link holds (at once when
     // quitting).
@@ -78,18 +85,10 @@ private:
     bool workerWaitsForRequest = false;
     juce::WaitableEvent requestApplied;
 
-    juce::WaitableEvent answerEvent;
-    juce::CriticalSection answerLock; // guards the buffer, the answers untaken and the flag below
-    uint8_t answerBuffer[256]{};
-    std::deque<Answer> untaken;         // the answers for the worker, oldest first
-    bool answerTakenSinceWrite = false; // the worker's alone
-    static constexpr size_t maxUntaken = 16;
-    bool deviceChanged = false; // the device came or went since the last answer was taken
-
-    juce::WaitableEvent stopEvent; // ends pauses early
+    AnswerHandOff answers;
+    LibraryInput libraryInput{*this};
     std::atomic<double> progressValue{0.0};
     std::atomic<int> firmwareVersion{-1};
-    std::atomic<bool> quitting{false};
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (TransferChannel)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TransferChannel)

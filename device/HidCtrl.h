@@ -9,9 +9,10 @@
 
 // The device link the update controller owns: finds the KLV-R4 through its
 // HidUtil, caches the connection state, firmware version and last input
-// report, and passes each notification on to the handler it was opened with.
-// MainComponent is that handler; TransferChannel writes the transfer's
-// reports through it and takes the worker's answers from it.
+// report, and passes each notification on to the handler it was opened with
+// (MainComponent, which hands input and device changes to its
+// TransferChannel during an update). TransferChannel writes the transfer's
+// reports through it.
 //
 // Everything runs on the message thread except write, which the transfer
 // worker calls; the connection state is the one value both threads touch.

@@ -8,7 +8,8 @@
 // than it asked for (the process was stopped with SIGSTOP or Ctrl-Z, or the
 // machine slept) counts as what it asked for and a little slack, so a
 // program that resumes takes the answer that waits for it instead of calling
-// the controller silent. Belongs to the one thread that waits.
+// the controller silent. AnswerHandOff's waits for an answer run on it.
+// Belongs to the one thread that waits.
 class SilenceClock
 {
 public:

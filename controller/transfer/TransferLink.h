@@ -4,9 +4,11 @@
 
 // What the transfer needs from the program around it: a way to the
 // controller and back, and pauses that end when the program quits. It
-// carries reports and answers and decides nothing about them. The update
-// controller implements it; tests drive the transfer through it with short
-// time limits. All calls come from the transfer worker.
+// carries reports and answers and decides nothing about them. The window
+// program's TransferChannel and klvupd's ControllerLink implement it, both
+// taking answers through an AnswerHandOff; FirmwareTransfer calls it, and
+// tests drive the transfer through it with short time limits. All calls come
+// from the transfer worker.
 class TransferLink
 {
 public:

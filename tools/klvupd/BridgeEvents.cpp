@@ -12,21 +12,22 @@ BridgeEvents::~BridgeEvents()
     instance = nullptr;
 }
 
-std::shared_ptr<BridgeEvents::Mailbox> BridgeEvents::mailbox (int number)
+std::shared_ptr<AnswerHandOff> BridgeEvents::mailbox (int number)
 {
     std::lock_guard<std::mutex> l (lock);
     auto& box = mailboxes[number];
     if (box == nullptr)
     {
-        box = std::make_shared<Mailbox>();
-        box->stopping = stopping;
+        box = std::make_shared<AnswerHandOff>();
+        if (stopping)
+            box->stop();
     }
     return box;
 }
 
 void BridgeEvents::post (unsigned message, std::uintptr_t deviceNumber)
 {
-    std::shared_ptr<Mailbox> box;
+    std::shared_ptr<AnswerHandOff> box;
     {
         std::lock_guard<std::mutex> l (lock);
         if (message != inputMessage)
@@ -42,14 +43,10 @@ void BridgeEvents::post (unsigned message, std::uintptr_t deviceNumber)
         box = it->second;
     }
 
-    {
-        std::lock_guard<std::mutex> l (box->lock);
-        if (message == inputMessage)
-            ++box->pendingInputs;
-        else
-            box->removed = true;
-    }
-    box->changed.notify_one();
+    if (message == inputMessage)
+        box->inputAnnounced();
+    else
+        box->deviceChanged(); // gone for good: a controller that comes back is a new device
 }
 
 uint64_t BridgeEvents::busChanges()
@@ -67,7 +64,7 @@ uint64_t BridgeEvents::waitForBusChange (uint64_t seen, std::chrono::steady_cloc
 
 void BridgeEvents::stop()
 {
-    std::map<int, std::shared_ptr<Mailbox>> boxes;
+    std::map<int, std::shared_ptr<AnswerHandOff>> boxes;
     {
         std::lock_guard<std::mutex> l (lock);
         stopping = true;
@@ -76,13 +73,7 @@ void BridgeEvents::stop()
     busChanged.notify_all();
 
     for (auto& [number, box] : boxes)
-    {
-        {
-            std::lock_guard<std::mutex> l (box->lock);
-            box->stopping = true;
-        }
-        box->changed.notify_all();
-    }
+        box->stop();
 }
 
 bool BridgeEvents::isStopping()

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include "controller/transfer/AnswerHandOff.h"
 #include "platform/hidbridge/BridgeMessages.h"
 
 #include <condition_variable>
@@ -11,10 +12,12 @@
 #include <mutex>
 
 // Where the bridge's three messages go in klvupd, through the window named to
-// HID_SetCallback (BridgeWindow): an input report wakes the one worker that
-// waits for its controller's answer; an arrival or a removal wakes whoever
+// HID_SetCallback (BridgeWindow): an input report is announced to the
+// controller's mailbox, the AnswerHandOff its ControllerLink waits on, and a
+// removal tells it the device went; an arrival or a removal wakes whoever
 // waits for the bus to change. Messages may come from any thread, the
-// bridge's own or a worker's inside HID_Write.
+// bridge's own or a worker's inside HID_Write, so nothing here calls the
+// bridge: the worker reads the announced input itself.
 class BridgeEvents
 {
 public:
@@ -22,23 +25,14 @@ public:
     static constexpr int arrivalMessage = BridgeMessages::deviceArrived;
     static constexpr int removalMessage = BridgeMessages::deviceGone;
 
-    // One controller's mailbox; its worker waits on it.
-    struct Mailbox
-    {
-        std::mutex lock;
-        std::condition_variable changed;
-        int pendingInputs = 0;
-        bool removed = false;
-        bool stopping = false;
-    };
-
     BridgeEvents();
     ~BridgeEvents();
 
     static BridgeEvents* current() { return instance; }
 
-    // The mailbox of device number; made on first use.
-    std::shared_ptr<Mailbox> mailbox (int number);
+    // The mailbox of device number, its worker's hand-off of answers; made
+    // on first use.
+    std::shared_ptr<AnswerHandOff> mailbox (int number);
 
     void post (unsigned message, std::uintptr_t deviceNumber);
 
@@ -56,7 +50,7 @@ private:
 
     std::mutex lock;
     std::condition_variable busChanged;
-    std::map<int, std::shared_ptr<Mailbox>> mailboxes;
+    std::map<int, std::shared_ptr<AnswerHandOff>> mailboxes;
     uint64_t changes = 0;
     bool stopping = false;
 

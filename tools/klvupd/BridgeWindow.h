@@ -6,7 +6,8 @@
 #include <memory>
 
 // The window klvupd names to the device bridge (HID_SetCallback), whose
-// messages end up in events. On Linux it is the BridgeEvents object itself:
+// messages end up in events (BridgeEvents, which feeds each controller's
+// AnswerHandOff). On Linux it is the BridgeEvents object itself:
 // the bridge posts through the PostMessageA that klvupd exports. On Windows
 // the bridge posts real window messages: a hidden message-only window, on a
 // thread of its own that takes them off its queue as they come, in order.

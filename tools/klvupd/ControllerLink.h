@@ -12,8 +12,11 @@
 
 // The transfer's link to one controller in klvupd: writes each report
 // through the bridge (unless the gate has closed) and waits in the
-// controller's mailbox for its answer. It carries reports and answers only;
-// what they mean is the transfer's business. Used by the controller's worker.
+// controller's mailbox, the AnswerHandOff that BridgeEvents feeds, for its
+// answer. The bridge's messages only announce input: this link's worker
+// reads it with HID_Input, which klvupd may call from any thread. It carries
+// reports and answers only; what they mean is the transfer's business. Used
+// by the controller's worker (FlashWorker).
 class ControllerLink : public TransferLink
 {
 public:
@@ -29,13 +32,21 @@ public:
     int reportsDelivered() const { return delivered; }
 
 private:
-    void dropPendingInputs();
+    // What the bridge holds for this controller.
+    struct BridgeInput : AnswerHandOff::HeldInput
+    {
+        explicit BridgeInput (ControllerLink& l) : link (l) {}
+        void drop() override;
+        void read (std::vector<Answer>&) override;
+        ControllerLink& link;
+    };
 
     const BridgeLibrary& bridge;
     SendGate& gate;
     const int number;
     const int firmwareVersion;
-    std::shared_ptr<BridgeEvents::Mailbox> mailbox;
+    std::shared_ptr<AnswerHandOff> mailbox;
+    BridgeInput bridgeInput;
     std::atomic<int> delivered{0};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControllerLink)

@@ -105,18 +105,14 @@ void FlashWorker::readVersionAfterRestart()
     // comes back as a new device.
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds (config.restartLimitMs);
-    auto box = events.mailbox (config.controller.number);
+    const auto left = events.mailbox (config.controller.number)->waitForDeviceChange (deadline);
+    if (left != TransferLink::Wait::deviceGone)
     {
-        std::unique_lock<std::mutex> l (box->lock);
-        if (!box->changed.wait_until (l, deadline, [&] { return box->removed || box->stopping; }) ||
-            box->stopping)
-        {
-            if (!box->stopping)
-                finalResult.note += (finalResult.note.empty() ? "" : "; ") +
-                                    std::string ("it did not restart within ") +
-                                    std::to_string (config.restartLimitMs / 1000) + " s";
-            return;
-        }
+        if (left == TransferLink::Wait::timedOut)
+            finalResult.note += (finalResult.note.empty() ? "" : "; ") +
+                                std::string ("it did not restart within ") +
+                                std::to_string (config.restartLimitMs / 1000) + " s";
+        return;
     }
 
     for (auto seen = events.busChanges(); !events.isStopping();)

@@ -1,12 +1,17 @@
-// The hand-off of answers from the message thread to the transfer worker:
-// which input is the answer to the report written last.
+// The window program's side of the transfer: the rules of the hand-off of
+// answers through its own way of receiving them (HidCtrl on the message
+// thread), and what only it has.
 
 #include "controller/TransferChannel.h"
 #include "device/HidCtrl.h"
+#include "support/MessagePump.h"
+#include "unit/transfer/AnswerHandOffSuite.h"
 
-#include <gtest/gtest.h>
+#include <atomic>
+#include <optional>
+#include <thread>
 
-#include <vector>
+using klvsim::SimControl;
 
 namespace
 {
@@ -15,128 +20,172 @@ struct NoWake : juce::AsyncUpdater
     void handleAsyncUpdate() override {}
 };
 
-// One event on either side, in the order they happen.
-struct Step
+// The update controller while Updating shows: every notification goes to
+// the channel, as MainComponent passes it on.
+struct UpdatingController : HidHandler
 {
-    enum Kind
+    HidCtrl& link;
+    TransferChannel& channel;
+
+    UpdatingController (HidCtrl& l, TransferChannel& c) : link (l), channel (c) {}
+    void deviceRemoved() override { channel.wakeWithoutAnswer(); }
+    void deviceArrived() override { channel.wakeWithoutAnswer(); }
+    void inputReportReceived() override
     {
-        write,        // worker: writes the next report
-        answer,       // message thread: an input report for the worker
-        removal,      // message thread: the controller went (or came)
-        expect,       // worker: its wait ends with this code and value
-        expectNoneYet // worker: its wait runs out
-    } kind;
-    uint8_t code = 0, value = 0;
+        channel.answerArrived (link.getLastReport(), link.getLastReportLength(), true);
+    }
 };
 
-struct Case
+// The test's thread is the message thread: it runs the loop while the call
+// runs on a worker thread of its own.
+template <typename Call>
+auto onWorker (Call call)
 {
-    const char* name;
-    std::vector<Step> steps;
-};
+    std::optional<decltype (call())> result;
+    std::atomic<bool> done{false};
+    std::thread worker (
+        [&]
+        {
+            result = call();
+            done = true;
+        });
+    pumpUntil ([&] { return done.load(); }, 60000);
+    worker.join();
+    return *result;
+}
 
-const std::vector<Case> cases = {
-    {"an answer after the write is the answer",
-     {{Step::write}, {Step::answer, 0xF9, 40}, {Step::expect, 0xF9, 40}}},
-    {"a removal with no answer ends the wait with code 0",
-     {{Step::write}, {Step::removal}, {Step::expect, 0x00, 0}}},
-    // A controller that restarts the moment it has answered 0xFC.
-    {"a removal after an answer the worker has not taken keeps that answer",
-     {{Step::write}, {Step::answer, 0xFC, 100}, {Step::removal}, {Step::expect, 0xFC, 100}}},
-    {"that removal still ends the wait for the next report at once",
-     {{Step::write},
-      {Step::answer, 0xF7, 50},
-      {Step::removal},
-      {Step::expect, 0xF7, 50},
-      {Step::write},
-      {Step::expect, 0x00, 0}}},
-    // A controller that sends each answer twice.
-    {"a repeated answer is not the answer to the next report",
-     {{Step::write},
-      {Step::answer, 0xF8, 0},
-      {Step::expect, 0xF8, 0},
-      {Step::answer, 0xF8, 0},
-      {Step::write},
-      {Step::expectNoneYet},
-      {Step::answer, 0xF9, 0},
-      {Step::expect, 0xF9, 0}}},
-    {"an answer that came after its wait ran out is not the next report's",
-     {{Step::write},
-      {Step::expectNoneYet},
-      {Step::answer, 0xF9, 10},
-      {Step::write},
-      {Step::expectNoneYet},
-      {Step::answer, 0xFE, 20},
-      {Step::expect, 0xFE, 20}}},
-    // A late copy of an earlier answer that comes right behind the answer,
-    // before the worker has taken it: both reach the worker, in order, so
-    // the copy never takes the answer's place.
-    {"an answer and a late copy behind it are taken in turn",
-     {{Step::write},
-      {Step::answer, 0xFE, 30},
-      {Step::answer, 0xF8, 0},
-      {Step::expect, 0xFE, 30},
-      {Step::expect, 0xF8, 0}}},
+class WindowProgram
+{
+public:
+    bool open()
+    {
+        SimControl::reset();
+        channel = std::make_unique<TransferChannel> (link, wake);
+        updating = std::make_unique<UpdatingController> (link, *channel);
+        if (!link.open (updating.get(), 1) || link.getConnectionState() != HidCtrl::connected)
+            return false;
+        channel->prepare();
+        return true;
+    }
+
+    void close()
+    {
+        link.close();
+        pumpPending();
+        updating = nullptr;
+        channel = nullptr;
+    }
+
+    int controller() const { return SimControl::attachedDevices().front(); }
+
+    void write (const TransferProtocol::Report& report)
+    {
+        onWorker ([&] { return channel->writeReport (report); });
+    }
+
+    TransferLink::Wait wait (int timeoutMs, TransferLink::Answer& answer)
+    {
+        return onWorker ([&] { return channel->waitForAnswer (timeoutMs, answer); });
+    }
+
+    TransferLink::Wait waitWhileStopped (TransferLink::Answer& answer)
+    {
+        juce::MessageManager::callAsync ([this] { channel->stop(); });
+        return wait (-1, answer);
+    }
+
+    bool pause (int milliseconds)
+    {
+        return onWorker ([&] { return channel->pause (milliseconds); });
+    }
+
+    void stop() { channel->stop(); }
+
+    void settle()
+    {
+        SimControl::waitUntilIdle();
+        pumpPending();
+    }
+
+    // The bridge's messages wait in the message queue.
+    void letBusSend() { SimControl::waitUntilIdle(); }
+
+    TransferChannel& transferChannel() { return *channel; }
+
+private:
+    HidCtrl link;
+    NoWake wake;
+    std::unique_ptr<TransferChannel> channel;
+    std::unique_ptr<UpdatingController> updating;
 };
 } // namespace
 
-TEST (TransferChannel, TheAnswerIsWhatArrivedAfterTheReportWasWritten)
+namespace handofftest
 {
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        HidCtrl device; // never opened: writes go nowhere
-        NoWake wake;
-        TransferChannel channel (device, wake);
-        channel.prepare();
+INSTANTIATE_TYPED_TEST_SUITE_P (TransferChannel, AnswerHandOffRules, WindowProgram);
+} // namespace handofftest
 
-        const TransferProtocol::Report report{};
-        for (size_t i = 0; i < c.steps.size(); ++i)
+TEST (TransferChannel, QuittingReleasesAWorkerWaitingForItsScreen)
+{
+    WindowProgram program;
+    ASSERT_TRUE (program.open());
+    auto& channel = program.transferChannel();
+
+    std::atomic<bool> applied{false};
+    std::thread worker (
+        [&]
         {
-            SCOPED_TRACE ("step " + std::to_string (i + 1));
-            const auto& step = c.steps[i];
-            TransferLink::Answer got{0xEE, 0xEE};
-            switch (step.kind)
-            {
-                case Step::write:
-                    channel.writeReport (report);
-                    break;
-                case Step::answer:
-                {
-                    uint8_t input[64] = {step.code, step.value};
-                    channel.answerArrived (input, 64, true);
-                    break;
-                }
-                case Step::removal:
-                    channel.wakeWithoutAnswer();
-                    break;
-                case Step::expect:
-                    // Code 0 is the cleared answer of a device that came or went.
-                    ASSERT_EQ (channel.waitForAnswer (1000, got), step.code == 0
-                                                                      ? TransferLink::Wait::deviceGone
-                                                                      : TransferLink::Wait::answered);
-                    EXPECT_EQ (got.code, step.code);
-                    EXPECT_EQ (got.value, step.value);
-                    break;
-                case Step::expectNoneYet:
-                    EXPECT_EQ (channel.waitForAnswer (30, got), TransferLink::Wait::timedOut)
-                        << "answered " << (int) got.code;
-                    break;
-            }
-        }
-    }
+            channel.requestState (UpdateState::Updating);
+            applied = channel.waitForRequestApplied();
+        });
+    std::optional<UpdateState> shown;
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            channel.applyPendingState ([&] (UpdateState s) { shown = s; });
+            return shown.has_value();
+        }));
+    worker.join();
+    EXPECT_EQ (shown, UpdateState::Updating);
+    EXPECT_TRUE (applied.load());
+
+    std::thread waiting (
+        [&]
+        {
+            channel.requestState (UpdateState::Complete);
+            applied = channel.waitForRequestApplied();
+        });
+    channel.stop();
+    waiting.join();
+    EXPECT_FALSE (applied.load()) << "quitting: the worker must not go on";
+    program.close();
 }
 
-TEST (TransferChannel, QuittingEndsAWaitEvenWithAnAnswerUntaken)
+// The bar reads the controller's percentage p as p / 100; the message thread
+// is woken only when it changes, which is far less often than a report goes out.
+TEST (TransferChannel, ProgressFollowsThePercentageAndWakesOnlyOnAChange)
 {
-    HidCtrl device;
-    NoWake wake;
+    struct CountingWake : juce::AsyncUpdater
+    {
+        int handled = 0;
+        void handleAsyncUpdate() override { ++handled; }
+    } wake;
+    HidCtrl device; // never opened
     TransferChannel channel (device, wake);
-    channel.prepare();
-    channel.writeReport (TransferProtocol::Report{});
-    const uint8_t input[2] = {0xF9, 0};
-    channel.answerArrived (input, 2, true);
-    channel.stop();
-    TransferLink::Answer got;
-    EXPECT_EQ (channel.waitForAnswer (1000, got), TransferLink::Wait::stopping);
+
+    const struct
+    {
+        int percent;
+        int wakes; // in all, after this event
+    } events[] = {{40, 1}, {40, 1}, {40, 1}, {55, 2}, {100, 3}};
+    for (const auto& e : events)
+    {
+        SCOPED_TRACE (e.percent);
+        TransferEvent event;
+        event.percent = e.percent;
+        channel.transferEvent (event);
+        ASSERT_TRUE (pumpPending());
+        EXPECT_EQ (wake.handled, e.wakes);
+        EXPECT_DOUBLE_EQ (channel.progress(), e.percent / 100.0);
+    }
 }
