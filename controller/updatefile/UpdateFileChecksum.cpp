@@ -3,9 +3,11 @@
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 # define KLV_CRC_CLMUL 1
 # include <immintrin.h>
-// Not with MinGW, whose GCC does not align the stack for 512-bit spills.
-# if !defined(_WIN32)
+// With glibc, which tells whether the system has them on; not with MinGW,
+// whose GCC does not align the stack for 512-bit spills.
+# if defined(__GLIBC__)
 #  define KLV_CRC_WIDE_CLMUL 1
+#  include <sys/platform/x86.h>
 # endif
 #endif
 
@@ -92,6 +94,11 @@ constexpr uint64_t xPowerModP (int n)
     return r;
 }
 
+// Worked out by the compiler: at run time the loop would cost more than a
+// short piece's whole checksum.
+template <int n>
+constexpr long long xPowerModPConstant = (long long) xPowerModP (n);
+
 # define KLV_CLMUL_TARGET __attribute__ ((target ("pclmul,ssse3")))
 
 // A 16-byte block as a polynomial, first byte highest.
@@ -119,8 +126,8 @@ KLV_CLMUL_TARGET inline __m128i fold (__m128i a, __m128i k, __m128i next)
 // the top of the first lane. length must be at least 64.
 KLV_CLMUL_TARGET uint32_t updateWithClmul (uint32_t crc, const uint8_t* data, size_t length)
 {
-    const __m128i k512 = _mm_set_epi64x ((long long) xPowerModP (576), (long long) xPowerModP (512));
-    const __m128i k128 = _mm_set_epi64x ((long long) xPowerModP (192), (long long) xPowerModP (128));
+    const __m128i k512 = _mm_set_epi64x (xPowerModPConstant<576>, xPowerModPConstant<512>);
+    const __m128i k128 = _mm_set_epi64x (xPowerModPConstant<192>, xPowerModPConstant<128>);
 
     const __m128i carried = _mm_slli_si128 (_mm_cvtsi32_si128 ((int) (crc & 0xFFFF)), 14);
     __m128i x0 = _mm_xor_si128 (loadReversed (data), carried), x1 = loadReversed (data + 16);
@@ -155,9 +162,10 @@ KLV_CLMUL_TARGET uint32_t updateWithClmul (uint32_t crc, const uint8_t* data, si
 # define KLV_WIDE_CLMUL_TARGET __attribute__ ((target ("vpclmulqdq,avx512f,avx512bw,pclmul,ssse3")))
 
 // {x^(n+64) mod P, x^n mod P} in each of the four lanes.
-KLV_WIDE_CLMUL_TARGET inline __m512i wideFoldConstants (int n)
+template <int n>
+KLV_WIDE_CLMUL_TARGET inline __m512i wideFoldConstants()
 {
-    const auto high = (long long) xPowerModP (n + 64), low = (long long) xPowerModP (n);
+    const auto high = xPowerModPConstant<n + 64>, low = xPowerModPConstant<n>;
     return _mm512_set_epi64 (high, low, high, low, high, low, high, low);
 }
 
@@ -184,8 +192,8 @@ KLV_WIDE_CLMUL_TARGET inline __m512i foldWide (__m512i a, __m512i k, __m512i nex
 // remains, and its lanes are finished as there. length must be at least 256.
 KLV_WIDE_CLMUL_TARGET uint32_t updateWithWideClmul (uint32_t crc, const uint8_t* data, size_t length)
 {
-    const __m512i k2048 = wideFoldConstants (2048), k512 = wideFoldConstants (512);
-    const __m128i k128 = _mm_set_epi64x ((long long) xPowerModP (192), (long long) xPowerModP (128));
+    const __m512i k2048 = wideFoldConstants<2048>(), k512 = wideFoldConstants<512>();
+    const __m128i k128 = _mm_set_epi64x (xPowerModPConstant<192>, xPowerModPConstant<128>);
 
     const __m128i carried = _mm_slli_si128 (_mm_cvtsi32_si128 ((int) (crc & 0xFFFF)), 14);
     __m512i z0 = _mm512_xor_si512 (loadReversedWide (data), _mm512_zextsi128_si512 (carried));
@@ -234,10 +242,15 @@ const Processor& processor()
     static const Processor p = []
     {
         Processor found;
+# if defined(__GLIBC__)
+        // What the C library found at start: asking the processor again
+        // (GCC's __builtin_cpu_supports runs a dozen cpuid at every start)
+        // costs microseconds each in a virtual machine.
+        found.clmul = CPU_FEATURE_ACTIVE (PCLMULQDQ) && CPU_FEATURE_ACTIVE (SSSE3);
+        found.wideClmul = found.clmul && CPU_FEATURE_ACTIVE (VPCLMULQDQ) && CPU_FEATURE_ACTIVE (AVX512F) &&
+                          CPU_FEATURE_ACTIVE (AVX512BW);
+# else
         found.clmul = __builtin_cpu_supports ("pclmul") && __builtin_cpu_supports ("ssse3");
-# if KLV_CRC_WIDE_CLMUL
-        found.wideClmul = found.clmul && __builtin_cpu_supports ("vpclmulqdq") &&
-                          __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512bw");
 # endif
         return found;
     }();
