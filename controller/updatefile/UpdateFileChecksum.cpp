@@ -116,6 +116,24 @@ KLV_CLMUL_TARGET inline __m128i fold (__m128i a, __m128i k, __m128i next)
     return _mm_xor_si128 (_mm_xor_si128 (high, low), next);
 }
 
+// Four lanes of 16 bytes each, standing for the data before data, folded
+// into one 16-byte value congruent to it; the table path finishes it and the
+// length bytes that remain.
+KLV_CLMUL_TARGET uint32_t finishLanes (__m128i x0, __m128i x1, __m128i x2, __m128i x3, const uint8_t* data,
+                                       size_t length)
+{
+    const __m128i k128 = _mm_set_epi64x (xPowerModPConstant<192>, xPowerModPConstant<128>);
+    __m128i x = fold (x0, k128, x1);
+    x = fold (x, k128, x2);
+    x = fold (x, k128, x3);
+
+    alignas (16) uint8_t folded[16];
+    const __m128i reverse = _mm_set_epi8 (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    _mm_store_si128 (reinterpret_cast<__m128i*> (folded), _mm_shuffle_epi8 (x, reverse));
+
+    return updateWithTables (updateWithTables (0, folded, 16), data, length);
+}
+
 // Folds 64 bytes per step in four 128-bit lanes: a lane A standing for bytes
 // that lie 512 bits before the next block is replaced by A * x^512 mod P,
 // computed as A_high * (x^576 mod P) + A_low * (x^512 mod P) with carry-less
@@ -127,7 +145,6 @@ KLV_CLMUL_TARGET inline __m128i fold (__m128i a, __m128i k, __m128i next)
 KLV_CLMUL_TARGET uint32_t updateWithClmul (uint32_t crc, const uint8_t* data, size_t length)
 {
     const __m128i k512 = _mm_set_epi64x (xPowerModPConstant<576>, xPowerModPConstant<512>);
-    const __m128i k128 = _mm_set_epi64x (xPowerModPConstant<192>, xPowerModPConstant<128>);
 
     const __m128i carried = _mm_slli_si128 (_mm_cvtsi32_si128 ((int) (crc & 0xFFFF)), 14);
     __m128i x0 = _mm_xor_si128 (loadReversed (data), carried), x1 = loadReversed (data + 16);
@@ -145,15 +162,7 @@ KLV_CLMUL_TARGET uint32_t updateWithClmul (uint32_t crc, const uint8_t* data, si
         length -= 64;
     }
 
-    __m128i x = fold (x0, k128, x1);
-    x = fold (x, k128, x2);
-    x = fold (x, k128, x3);
-
-    alignas (16) uint8_t folded[16];
-    const __m128i reverse = _mm_set_epi8 (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    _mm_store_si128 (reinterpret_cast<__m128i*> (folded), _mm_shuffle_epi8 (x, reverse));
-
-    return updateWithTables (updateWithTables (0, folded, 16), data, length);
+    return finishLanes (x0, x1, x2, x3, data, length);
 }
 
 #endif
@@ -193,8 +202,6 @@ KLV_WIDE_CLMUL_TARGET inline __m512i foldWide (__m512i a, __m512i k, __m512i nex
 KLV_WIDE_CLMUL_TARGET uint32_t updateWithWideClmul (uint32_t crc, const uint8_t* data, size_t length)
 {
     const __m512i k2048 = wideFoldConstants<2048>(), k512 = wideFoldConstants<512>();
-    const __m128i k128 = _mm_set_epi64x (xPowerModPConstant<192>, xPowerModPConstant<128>);
-
     const __m128i carried = _mm_slli_si128 (_mm_cvtsi32_si128 ((int) (crc & 0xFFFF)), 14);
     __m512i z0 = _mm512_xor_si512 (loadReversedWide (data), _mm512_zextsi128_si512 (carried));
     __m512i z1 = loadReversedWide (data + 64), z2 = loadReversedWide (data + 128);
@@ -218,15 +225,7 @@ KLV_WIDE_CLMUL_TARGET uint32_t updateWithWideClmul (uint32_t crc, const uint8_t*
 
     __m128i lanes[4];
     _mm512_storeu_si512 (reinterpret_cast<void*> (lanes), z);
-    __m128i x = fold (lanes[0], k128, lanes[1]);
-    x = fold (x, k128, lanes[2]);
-    x = fold (x, k128, lanes[3]);
-
-    alignas (16) uint8_t folded[16];
-    const __m128i reverse = _mm_set_epi8 (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    _mm_store_si128 (reinterpret_cast<__m128i*> (folded), _mm_shuffle_epi8 (x, reverse));
-
-    return updateWithTables (updateWithTables (0, folded, 16), data, length);
+    return finishLanes (lanes[0], lanes[1], lanes[2], lanes[3], data, length);
 }
 
 #endif
