@@ -1,5 +1,10 @@
 #pragma once
 
+namespace hidbridge
+{
+enum class DeviceAccess; // platform/hidbridge/DeviceAccess.h
+}
+
 // Why a KLV-R4 that is attached is not offered to the program, as far as the
 // device bridge can tell (through its optional device listing): the user may
 // not open it, or another program holds it. Message thread.
@@ -9,5 +14,8 @@ enum class ControllerAccess
     denied,
     inUse
 };
+
+// What the screen says for the cause a bridge gives.
+ControllerAccess controllerAccessFor (hidbridge::DeviceAccess access);
 
 ControllerAccess blockedControllerAccess();

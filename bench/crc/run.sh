@@ -4,7 +4,7 @@
 #     binascii.crc_hqx (the same CRC-16/XMODEM, in C) on the same size;
 #     goal: at least 4x its throughput.
 #  2. `klvupd inspect` on an update file of the largest valid size
-#     (340 + 0xFFFFFF bytes) against `cat FILE > /dev/null`; goal: within 1.5x.
+#     (340 + 0xFFFFFF bytes) against `cat FILE > /dev/null`; goal: within 1.1x.
 # Usage: bench/crc/run.sh   (BENCH_BUILD_DIR picks the build folder, default build/)
 set -euo pipefail
 
@@ -73,5 +73,5 @@ print(f"file: {os.path.getsize(path)} bytes")
 for name, t in median.items():
     print(f"{name}: {t * 1000:.2f} ms (median of {rounds} runs)")
 ratio = median["klvupd inspect"] / median["cat"]
-print(f"ratio: {ratio:.2f}x of cat (goal: within 1.5x) -> {'met' if ratio <= 1.5 else 'MISSED'}")
+print(f"ratio: {ratio:.2f}x of cat (goal: within 1.1x) -> {'met' if ratio <= 1.1 else 'MISSED'}")
 PY

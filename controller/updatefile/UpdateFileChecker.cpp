@@ -184,6 +184,7 @@ UpdateFileCheck checkUpdateFile (UpdateFileBytes& bytes, uint64_t size, const ch
     {
         const uint8_t* v = header + UpdateFileFormat::versionOffset;
         check.version = (v[0] - 0x30) * 100 + (v[1] - 0x30) * 10 + (v[2] - 0x30);
+        check.versionBytes.assign (reinterpret_cast<const char*> (v), UpdateFileFormat::versionSize);
     }
 
     if (size < UpdateFileFormat::headerSize)

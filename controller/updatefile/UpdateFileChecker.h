@@ -36,6 +36,10 @@ struct UpdateFileCheck
     UpdateFileError error = UpdateFileError::none;
     int errorSection = -1; // index 0..7 of the section that failed, -1 when none did
     std::string errorText; // which check failed and where; empty when valid
+
+    // Header bytes 20..22, which the version is read from, as the file holds
+    // them; empty when the file is too short for them.
+    std::string versionBytes;
 };
 
 // The bytes of one update file as the checker takes them: front to back,

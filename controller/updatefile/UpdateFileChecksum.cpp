@@ -3,6 +3,12 @@
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 # define KLV_CRC_CLMUL 1
 # include <immintrin.h>
+// With glibc, which tells whether the system has them on; not with MinGW,
+// whose GCC does not align the stack for 512-bit spills.
+# if defined(__GLIBC__)
+#  define KLV_CRC_WIDE_CLMUL 1
+#  include <sys/platform/x86.h>
+# endif
 #endif
 
 namespace
@@ -88,6 +94,11 @@ constexpr uint64_t xPowerModP (int n)
     return r;
 }
 
+// Worked out by the compiler: at run time the loop would cost more than a
+// short piece's whole checksum.
+template <int n>
+constexpr long long xPowerModPConstant = (long long) xPowerModP (n);
+
 # define KLV_CLMUL_TARGET __attribute__ ((target ("pclmul,ssse3")))
 
 // A 16-byte block as a polynomial, first byte highest.
@@ -105,6 +116,24 @@ KLV_CLMUL_TARGET inline __m128i fold (__m128i a, __m128i k, __m128i next)
     return _mm_xor_si128 (_mm_xor_si128 (high, low), next);
 }
 
+// Four lanes of 16 bytes each, standing for the data before data, folded
+// into one 16-byte value congruent to it; the table path finishes it and the
+// length bytes that remain.
+KLV_CLMUL_TARGET uint32_t finishLanes (__m128i x0, __m128i x1, __m128i x2, __m128i x3, const uint8_t* data,
+                                       size_t length)
+{
+    const __m128i k128 = _mm_set_epi64x (xPowerModPConstant<192>, xPowerModPConstant<128>);
+    __m128i x = fold (x0, k128, x1);
+    x = fold (x, k128, x2);
+    x = fold (x, k128, x3);
+
+    alignas (16) uint8_t folded[16];
+    const __m128i reverse = _mm_set_epi8 (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    _mm_store_si128 (reinterpret_cast<__m128i*> (folded), _mm_shuffle_epi8 (x, reverse));
+
+    return updateWithTables (updateWithTables (0, folded, 16), data, length);
+}
+
 // Folds 64 bytes per step in four 128-bit lanes: a lane A standing for bytes
 // that lie 512 bits before the next block is replaced by A * x^512 mod P,
 // computed as A_high * (x^576 mod P) + A_low * (x^512 mod P) with carry-less
@@ -115,8 +144,7 @@ KLV_CLMUL_TARGET inline __m128i fold (__m128i a, __m128i k, __m128i next)
 // the top of the first lane. length must be at least 64.
 KLV_CLMUL_TARGET uint32_t updateWithClmul (uint32_t crc, const uint8_t* data, size_t length)
 {
-    const __m128i k512 = _mm_set_epi64x ((long long) xPowerModP (576), (long long) xPowerModP (512));
-    const __m128i k128 = _mm_set_epi64x ((long long) xPowerModP (192), (long long) xPowerModP (128));
+    const __m128i k512 = _mm_set_epi64x (xPowerModPConstant<576>, xPowerModPConstant<512>);
 
     const __m128i carried = _mm_slli_si128 (_mm_cvtsi32_si128 ((int) (crc & 0xFFFF)), 14);
     __m128i x0 = _mm_xor_si128 (loadReversed (data), carried), x1 = loadReversed (data + 16);
@@ -134,21 +162,98 @@ KLV_CLMUL_TARGET uint32_t updateWithClmul (uint32_t crc, const uint8_t* data, si
         length -= 64;
     }
 
-    __m128i x = fold (x0, k128, x1);
-    x = fold (x, k128, x2);
-    x = fold (x, k128, x3);
-
-    alignas (16) uint8_t folded[16];
-    const __m128i reverse = _mm_set_epi8 (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    _mm_store_si128 (reinterpret_cast<__m128i*> (folded), _mm_shuffle_epi8 (x, reverse));
-
-    return updateWithTables (updateWithTables (0, folded, 16), data, length);
+    return finishLanes (x0, x1, x2, x3, data, length);
 }
 
-bool haveClmul()
+#endif
+
+#if KLV_CRC_WIDE_CLMUL
+# define KLV_WIDE_CLMUL_TARGET __attribute__ ((target ("vpclmulqdq,avx512f,avx512bw,pclmul,ssse3")))
+
+// {x^(n+64) mod P, x^n mod P} in each of the four lanes.
+template <int n>
+KLV_WIDE_CLMUL_TARGET inline __m512i wideFoldConstants()
 {
-    static const bool have = __builtin_cpu_supports ("pclmul") && __builtin_cpu_supports ("ssse3");
-    return have;
+    const auto high = xPowerModPConstant<n + 64>, low = xPowerModPConstant<n>;
+    return _mm512_set_epi64 (high, low, high, low, high, low, high, low);
+}
+
+// Four 16-byte blocks, each as loadReversed reads one.
+KLV_WIDE_CLMUL_TARGET inline __m512i loadReversedWide (const uint8_t* p)
+{
+    // Bytes 15 down to 0 in each lane.
+    const long long high = 0x0001020304050607, low = 0x08090A0B0C0D0E0F;
+    const __m512i reverse = _mm512_set_epi64 (high, low, high, low, high, low, high, low);
+    return _mm512_shuffle_epi8 (_mm512_loadu_si512 (reinterpret_cast<const void*> (p)), reverse);
+}
+
+// fold, in each of the four lanes.
+KLV_WIDE_CLMUL_TARGET inline __m512i foldWide (__m512i a, __m512i k, __m512i next)
+{
+    return _mm512_ternarylogic_epi64 (_mm512_clmulepi64_epi128 (a, k, 0x11),
+                                      _mm512_clmulepi64_epi128 (a, k, 0x00), next, 0x96); // a ^ b ^ c
+}
+
+// updateWithClmul on 512-bit registers: each holds four consecutive blocks,
+// so four of them stand for 256 bytes and every lane moves 2048 bits per
+// step. They are then folded into one register, which holds what
+// updateWithClmul's four lanes hold and moves 64 bytes per step over what
+// remains, and its lanes are finished as there. length must be at least 256.
+KLV_WIDE_CLMUL_TARGET uint32_t updateWithWideClmul (uint32_t crc, const uint8_t* data, size_t length)
+{
+    const __m512i k2048 = wideFoldConstants<2048>(), k512 = wideFoldConstants<512>();
+    const __m128i carried = _mm_slli_si128 (_mm_cvtsi32_si128 ((int) (crc & 0xFFFF)), 14);
+    __m512i z0 = _mm512_xor_si512 (loadReversedWide (data), _mm512_zextsi128_si512 (carried));
+    __m512i z1 = loadReversedWide (data + 64), z2 = loadReversedWide (data + 128);
+    __m512i z3 = loadReversedWide (data + 192);
+    data += 256;
+    length -= 256;
+
+    while (length >= 256)
+    {
+        z0 = foldWide (z0, k2048, loadReversedWide (data));
+        z1 = foldWide (z1, k2048, loadReversedWide (data + 64));
+        z2 = foldWide (z2, k2048, loadReversedWide (data + 128));
+        z3 = foldWide (z3, k2048, loadReversedWide (data + 192));
+        data += 256;
+        length -= 256;
+    }
+
+    __m512i z = foldWide (foldWide (foldWide (z0, k512, z1), k512, z2), k512, z3);
+    for (; length >= 64; data += 64, length -= 64)
+        z = foldWide (z, k512, loadReversedWide (data));
+
+    __m128i lanes[4];
+    _mm512_storeu_si512 (reinterpret_cast<void*> (lanes), z);
+    return finishLanes (lanes[0], lanes[1], lanes[2], lanes[3], data, length);
+}
+
+#endif
+
+#if KLV_CRC_CLMUL
+struct Processor
+{
+    bool clmul = false, wideClmul = false;
+};
+
+const Processor& processor()
+{
+    static const Processor p = []
+    {
+        Processor found;
+# if defined(__GLIBC__)
+        // What the C library found at start: asking the processor again
+        // (GCC's __builtin_cpu_supports runs a dozen cpuid at every start)
+        // costs microseconds each in a virtual machine.
+        found.clmul = CPU_FEATURE_ACTIVE (PCLMULQDQ) && CPU_FEATURE_ACTIVE (SSSE3);
+        found.wideClmul = found.clmul && CPU_FEATURE_ACTIVE (VPCLMULQDQ) && CPU_FEATURE_ACTIVE (AVX512F) &&
+                          CPU_FEATURE_ACTIVE (AVX512BW);
+# else
+        found.clmul = __builtin_cpu_supports ("pclmul") && __builtin_cpu_supports ("ssse3");
+# endif
+        return found;
+    }();
+    return p;
 }
 #endif
 } // namespace
@@ -167,8 +272,13 @@ uint16_t continueSectionChecksum (uint16_t checksumSoFar, const uint8_t* data, s
         return checksumSoFar;
 
 #if KLV_CRC_CLMUL
-    // Below a few blocks the tables are as quick.
-    if (length >= 256 && haveClmul())
+        // Below a few blocks the tables are as quick; the wide registers pay
+        // from a few hundred bytes on.
+# if KLV_CRC_WIDE_CLMUL
+    if (length >= 512 && processor().wideClmul)
+        return uint16_t (updateWithWideClmul (checksumSoFar, data, length));
+# endif
+    if (length >= 256 && processor().clmul)
         return uint16_t (updateWithClmul (checksumSoFar, data, length));
 #endif
 

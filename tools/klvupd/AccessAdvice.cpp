@@ -2,49 +2,38 @@
 
 #include "tools/klvupd/System.h"
 
-#include <cstring>
-#include <optional>
-#include <vector>
+#include "platform/hidbridge/DeviceAccess.h"
 
 namespace AccessAdvice
 {
-namespace
-{
-    // The first KLV-R4 the bridge sees but cannot use.
-    std::optional<HidbridgeDeviceInfo> firstBlocked (const BridgeLibrary& bridge)
-    {
-        if (bridge.list == nullptr)
-            return std::nullopt;
-
-        std::vector<HidbridgeDeviceInfo> devices (HIDBRIDGE_MAX_DEVICES);
-        const int n = std::min (bridge.list (devices.data(), (int) devices.size()), (int) devices.size());
-        for (int i = 0; i < n; ++i)
-        {
-            const auto& d = devices[(size_t) i];
-            if (d.type == BridgeLibrary::controllerType && d.usable == 0)
-                return d;
-        }
-        return std::nullopt;
-    }
-} // namespace
-
 std::string forBlockedController (const BridgeLibrary& bridge, const std::string& toolFolder)
 {
-    const auto d = firstBlocked (bridge);
+    const auto d = hidbridge::firstBlockedController (bridge.list);
     if (!d)
         return {};
 
     const std::string where = "A KLV-R4 is attached at " + std::string (d->path) + " but ";
-    if (std::strcmp (d->problem, HIDBRIDGE_PROBLEM_DENIED) == 0)
-        return where + "you have no permission to open it. " + System::deniedAdvice (toolFolder);
-    if (std::strcmp (d->problem, HIDBRIDGE_PROBLEM_IN_USE) == 0)
-        return where + "another program is using it: close that program and try again.";
+    switch (hidbridge::accessOf (*d))
+    {
+        case hidbridge::DeviceAccess::denied:
+            return where + "you have no permission to open it. " + System::deniedAdvice (toolFolder);
+        case hidbridge::DeviceAccess::heldOpen:
+            return where + "you have no permission to open it. Windows refused this user access to it: close "
+                           "any other program that may hold it, then unplug the controller and plug it in "
+                           "again.";
+        case hidbridge::DeviceAccess::inUse:
+            return where + "another program is using it: close that program and try again.";
+        case hidbridge::DeviceAccess::usable:
+        case hidbridge::DeviceAccess::unopened:
+        case hidbridge::DeviceAccess::noThread:
+            break;
+    }
     return where + "it cannot be opened (" + d->problem + ").";
 }
 
 bool threadRefused (const BridgeLibrary& bridge)
 {
-    const auto d = firstBlocked (bridge);
-    return d && std::strcmp (d->problem, HIDBRIDGE_PROBLEM_NO_THREAD) == 0;
+    const auto d = hidbridge::firstBlockedController (bridge.list);
+    return d && hidbridge::accessOf (*d) == hidbridge::DeviceAccess::noThread;
 }
 } // namespace AccessAdvice

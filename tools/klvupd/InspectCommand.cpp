@@ -3,8 +3,6 @@
 #include "controller/updatefile/UpdateFileReader.h"
 #include "controller/updatefile/VersionText.h"
 
-#include "platform/RegularFile.h"
-
 #include <algorithm>
 #include <cstdio>
 
@@ -35,17 +33,6 @@ const char* const help = "Usage: klvupd inspect [--json] [--] FILE\n"
                          "once, as the program refuses it. A file that changes size while it is\n"
                          "read is reported as unreadable.\n"
                          "Exit codes: 0 valid, 1 invalid, 2 usage error or unreadable file.\n";
-
-// The three version bytes as the file holds them; empty when it is too
-// short or not a regular file (never waiting on a FIFO).
-std::string versionBytes (const juce::File& file)
-{
-    platform::RegularFile regular (file);
-    char bytes[fmt::versionSize] = {};
-    const bool read = regular.isOpen() &&
-                      regular.read (fmt::versionOffset, bytes, sizeof (bytes)) == (int64_t) sizeof (bytes);
-    return read ? std::string (bytes, sizeof (bytes)) : std::string();
-}
 
 bool allDigits (const std::string& bytes)
 {
@@ -93,7 +80,7 @@ void printJson (const UpdateFileCheck& check, bool digits, bool usable, const st
 
 void printText (const juce::File& file, const UpdateFileCheck& check, bool usable, const std::string& error)
 {
-    const auto bytes = versionBytes (file);
+    const auto& bytes = check.versionBytes;
     // A file name may hold anything but "/" and NUL, escape sequences too.
     std::printf ("File:     %s (%lld bytes)\n",
                  CommandLine::printable (file.getFullPathName().toStdString()).c_str(),
@@ -176,7 +163,7 @@ int run (juce::ArgumentList arguments)
     const auto check = readUpdateFile (file).check;
     const bool usable = isUsableUpdateFile (check);
     const auto error = describeUnusable (check);
-    const bool digits = !isFileLevelError (check.error) && allDigits (versionBytes (file));
+    const bool digits = !isFileLevelError (check.error) && allDigits (check.versionBytes);
 
     if (isFileLevelError (check.error))
     {

@@ -259,17 +259,23 @@ int SimBus::enumerate (int* numbers)
 
     std::lock_guard<std::mutex> l (lock);
     ++enumerationCount;
-    const int n = (int) std::min<size_t> (devices.size(), 128);
-    for (int i = 0; i < n; ++i)
-        numbers[i] = devices[(size_t) i].number;
+    int n = 0;
+    for (const auto& d : devices)
+        if (offered (d) && n < HIDBRIDGE_MAX_DEVICES)
+            numbers[n++] = d.number;
     return overstated ? n + 1000 : n;
+}
+
+bool SimBus::offered (const Device& d) const
+{
+    return d.controller == nullptr || settings.blocked == hidbridge::DeviceAccess::usable;
 }
 
 int SimBus::deviceType (int number)
 {
     std::lock_guard<std::mutex> l (lock);
     const auto* d = find (number);
-    return d != nullptr ? d->type : -1;
+    return d != nullptr && offered (*d) ? d->type : -1;
 }
 
 int SimBus::firmwareVersion (int type, int* buffer, int count)
@@ -279,7 +285,7 @@ int SimBus::firmwareVersion (int type, int* buffer, int count)
 
     std::lock_guard<std::mutex> l (lock);
     for (const auto& d : devices)
-        if (d.type == type)
+        if (d.type == type && offered (d))
         {
             buffer[0] = d.firmware;
             return 1;
@@ -296,14 +302,18 @@ int SimBus::listDevices (HidbridgeDeviceInfo* infos, int capacity)
         const bool controller = d.type == SimControl::controllerType;
         auto& info = infos[i];
         info = {};
-        info.number = d.number;
+        const bool blocked = !offered (d);
+        info.number = blocked ? -1 : d.number;
         info.type = d.type;
         // As USB's bcdDevice holds it: 0x0102 for 102.
         const int v = controller ? d.firmware : 0;
         info.releaseNumber =
             ((v / 1000) % 10) << 12 | ((v / 100) % 10) << 8 | ((v / 10) % 10) << 4 | (v % 10);
         info.firmwareVersion = v;
-        info.usable = controller ? 1 : 0;
+        info.usable = controller && !blocked ? 1 : 0;
+        const auto access = blocked ? settings.blocked : hidbridge::DeviceAccess::usable;
+        info.access = (int) access;
+        std::snprintf (info.problem, sizeof (info.problem), "%s", hidbridge::problemText (access));
         std::snprintf (info.product, sizeof (info.product), "%s",
                        controller ? "KLV-R4 (simulated)" : "Simulated HID device");
     }

@@ -88,6 +88,7 @@ private:
     void schedule (int delayMs, Action action);
     void now (Action action);
     Device* find (int number);
+    bool offered (const Device& d) const; // to the program: not a blocked KLV-R4
     void attach (int number, int type, int firmware, std::vector<Post>& posts);
     void detach (int number, std::vector<Post>& posts);
     void deliver (int number, const std::vector<unsigned char>& report, std::vector<Post>& posts,

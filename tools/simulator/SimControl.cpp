@@ -29,6 +29,11 @@ std::vector<int> SimControl::attachedDevices()
     return SimBus::get().attached();
 }
 
+void SimControl::setBlocked (hidbridge::DeviceAccess cause)
+{
+    SimBus::get().change ([=] (SimSettings& s) { s.blocked = cause; });
+}
+
 void SimControl::setDelayMs (int milliseconds)
 {
     SimBus::get().change ([=] (SimSettings& s) { s.delayMs = milliseconds; });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/hidbridge/DeviceAccess.h"
 #include "platform/hidbridge/DeviceTypes.h"
 
 #include <string>
@@ -54,6 +55,11 @@ struct SimControl
     static void setSilentAt (int report);
     static void setCodeAt (int report, int code);
     static void setUnplugAfter (int report);
+
+    // While set to a cause other than usable, the KLV-R4s are attached but
+    // never offered to the program, and listed with that cause, as a bridge
+    // lists a controller it cannot open.
+    static void setBlocked (hidbridge::DeviceAccess cause);
 
     // A misbehaving library: counts and lengths larger than the buffers given.
     static void setOverstatedCounts (bool overstate);

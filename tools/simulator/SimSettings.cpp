@@ -57,6 +57,28 @@ namespace
         a = first;
         b = second;
     }
+    void readAccess (const char* name, hidbridge::DeviceAccess& field)
+    {
+        using hidbridge::DeviceAccess;
+        const char* text = std::getenv (name);
+        if (text == nullptr)
+            return;
+        const std::string value (text);
+        const struct
+        {
+            const char* name;
+            DeviceAccess access;
+        } causes[] = {{"no", DeviceAccess::usable},          {"unopened", DeviceAccess::unopened},
+                      {"denied", DeviceAccess::denied},      {"in-use", DeviceAccess::inUse},
+                      {"held-open", DeviceAccess::heldOpen}, {"no-thread", DeviceAccess::noThread}};
+        for (const auto& c : causes)
+            if (value == c.name)
+            {
+                field = c.access;
+                return;
+            }
+        complain (name, text);
+    }
 } // namespace
 
 SimSettings SimSettings::fromEnvironment()
@@ -94,6 +116,8 @@ SimSettings SimSettings::fromEnvironment()
     int lax = 0;
     readNumber ("KLV_SIM_LAX_FINISH", 0, 1, lax);
     s.laxFinish = lax != 0;
+
+    readAccess ("KLV_SIM_BLOCKED", s.blocked);
 
     if (const char* trace = std::getenv ("KLV_SIM_TRACE"))
         s.traceFile = trace;

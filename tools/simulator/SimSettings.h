@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/hidbridge/DeviceAccess.h"
+
 #include <string>
 
 namespace klvsim
@@ -31,6 +33,9 @@ struct SimSettings
     int dropBackMs = 0;     // and comes back this long after, with the state it had
     bool laxFinish = false; // UpdateFinish does not check that every section arrived
     int plugAfterMs = -1;
+    // Anything but usable: the KLV-R4s are attached but never offered, and
+    // listed with this cause, as a bridge lists one it cannot open.
+    hidbridge::DeviceAccess blocked = hidbridge::DeviceAccess::usable;
     int unplugAtMs = -1;
     std::string traceFile;
 

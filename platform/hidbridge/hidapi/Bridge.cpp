@@ -262,15 +262,33 @@ int Bridge::listDevices (HidbridgeDeviceInfo* infos, int capacity)
         copyText (info.path, sizeof (info.path), d.path);
         copyText (info.product, sizeof (info.product), d.product);
 
-        const char* problem = "";
-        if (d.type == controllerType && !info.usable)
-            problem = d.access == Access::denied     ? HIDBRIDGE_PROBLEM_DENIED
-                      : d.access == Access::inUse    ? HIDBRIDGE_PROBLEM_IN_USE
-                      : d.access == Access::noThread ? HIDBRIDGE_PROBLEM_NO_THREAD
-                                                     : "cannot be opened";
-        copyText (info.problem, sizeof (info.problem), problem);
+        const auto access = listedAccess (d);
+        info.access = (int) access;
+        copyText (info.problem, sizeof (info.problem), problemText (access));
     }
     return (int) devices.size();
+}
+
+DeviceAccess Bridge::listedAccess (const Device& d)
+{
+    if (d.type != controllerType || (d.access == Access::open && !d.failed))
+        return DeviceAccess::usable;
+    switch (d.access)
+    {
+        case Access::denied:
+            return DeviceAccess::denied;
+        case Access::inUse:
+            return DeviceAccess::inUse;
+        case Access::heldOpen:
+            return DeviceAccess::heldOpen;
+        case Access::noThread:
+            return DeviceAccess::noThread;
+        case Access::foreign:
+        case Access::open: // failed: going
+        case Access::unopened:
+            break;
+    }
+    return DeviceAccess::unopened;
 }
 
 //==============================================================================
@@ -427,13 +445,15 @@ void Bridge::tryOpen (Device& d)
         {
             os::clearError();
             hid_device* reading = hid_open_path (d.path.c_str());
-            const bool denied = reading == nullptr && os::permissionDenied();
+            const auto failure = reading == nullptr ? os::openFailure() : os::OpenFailure::other;
             hid_device* writing = reading != nullptr ? hid_open_path (d.path.c_str()) : nullptr;
             if (writing == nullptr)
             {
                 if (reading != nullptr)
                     hid_close (reading);
-                result = denied ? Access::denied : Access::unopened;
+                result = failure == os::OpenFailure::denied     ? Access::denied
+                         : failure == os::OpenFailure::heldOpen ? Access::heldOpen
+                                                                : Access::unopened;
                 break;
             }
 

@@ -2,6 +2,7 @@
 
 #include "platform/hidbridge/Bus.h"
 #include "platform/hidbridge/CallbackWindow.h"
+#include "platform/hidbridge/DeviceAccess.h"
 #include "platform/hidbridge/InputQueue.h"
 #include "platform/hidbridge/hidapi/NodeLock.h"
 #include "platform/hidbridge/hidbridge_devices.h"
@@ -69,6 +70,7 @@ private:
         open,     // a KLV-R4 the program can drive
         denied,   // a KLV-R4 whose node this user may not open
         inUse,    // a KLV-R4 that another process holds
+        heldOpen, // a KLV-R4 the system would not open while another program has it open
         unopened, // a KLV-R4 that could not be opened yet (going or coming)
         noThread, // a KLV-R4 the system refused a reader thread: closed, tried again
     };
@@ -107,6 +109,7 @@ private:
     };
 
     static bool offered (const Device& d);
+    static DeviceAccess listedAccess (const Device& d);
     DevicePtr find (int number) const;
     DevicePtr findWithInput (int number) const;
     void depart (const DevicePtr& d);

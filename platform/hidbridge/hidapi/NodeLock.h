@@ -46,8 +46,16 @@ namespace os
     void clearError();
     bool interrupted();
 
-    // Whether the failed open just made was refused for lack of permission.
-    bool permissionDenied();
+    // Why the open just made failed, as this system means it: for want of
+    // permission (denied), or, on Windows, whose answer to an open of a HID
+    // device that another program holds open is "access denied", for that.
+    enum class OpenFailure
+    {
+        denied,
+        heldOpen,
+        other
+    };
+    OpenFailure openFailure();
 
     // Whether a read without a time limit still hands out the reports a
     // device sent before its read with a time limit failed. hidapi on Linux

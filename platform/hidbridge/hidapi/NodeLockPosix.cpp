@@ -57,9 +57,9 @@ namespace os
         return errno == EINTR;
     }
 
-    bool permissionDenied()
+    OpenFailure openFailure()
     {
-        return errno == EACCES || errno == EPERM;
+        return errno == EACCES || errno == EPERM ? OpenFailure::denied : OpenFailure::other;
     }
 } // namespace os
 } // namespace hidbridge

@@ -63,9 +63,9 @@ namespace os
         return false;
     }
 
-    bool permissionDenied()
+    OpenFailure openFailure()
     {
-        return GetLastError() == ERROR_ACCESS_DENIED;
+        return GetLastError() == ERROR_ACCESS_DENIED ? OpenFailure::heldOpen : OpenFailure::other;
     }
 } // namespace os
 } // namespace hidbridge

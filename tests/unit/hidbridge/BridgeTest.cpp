@@ -3,10 +3,24 @@
 // same sources) over the emulated HID bus in hidapi's place: what a user
 // with a KLV-R4 gets from it.
 #include "RealBridgeFixture.h"
+#include "platform/hidbridge/DeviceAccess.h"
 #include "platform/hidbridge/hidapi/NodeLock.h"
 #include "platform/hidbridge/hidbridge_devices.h"
 
 #include <memory>
+
+namespace
+{
+using hidbridge::DeviceAccess;
+
+// A node the system will not open: for want of permission on Linux; on
+// Windows, which answers so for a device another program holds open, that.
+#if defined(_WIN32)
+constexpr auto refusedOpen = DeviceAccess::heldOpen;
+#else
+constexpr auto refusedOpen = DeviceAccess::denied;
+#endif
+} // namespace
 
 TEST_F (RealBridge, AWholeSectionGoesOutAsReportsWithIdZeroAndEveryAnswerComesBackInOrder)
 {
@@ -131,10 +145,11 @@ TEST_F (RealBridge, AControllerThatCannotBeOpenedIsNotConnectedAndListedWithWhy)
     struct Case
     {
         const char* name;
+        DeviceAccess cause;
         const char* said;
     };
-    for (const Case c :
-         {Case{"permission denied", "permission denied"}, Case{"locked", "in use by another program"}})
+    for (const Case c : {Case{"permission denied", refusedOpen, "permission denied"},
+                         Case{"locked", DeviceAccess::inUse, "in use by another program"}})
     {
         SCOPED_TRACE (c.name);
         EmuControl::reset();
@@ -168,6 +183,7 @@ TEST_F (RealBridge, AControllerThatCannotBeOpenedIsNotConnectedAndListedWithWhy)
         ASSERT_EQ (HIDBRIDGE_ListDevices (listed, 4), 1);
         EXPECT_EQ (listed[0].usable, 0);
         EXPECT_EQ (listed[0].number, -1);
+        EXPECT_EQ (hidbridge::accessOf (listed[0]), c.cause);
         EXPECT_STREQ (listed[0].problem, c.said);
         EXPECT_EQ (std::string (listed[0].path), path);
 
@@ -215,8 +231,12 @@ TEST_F (RealBridge, AnotherHidDeviceIsListedButNeverOpenedAndTwoControllersAreNu
     ASSERT_EQ (HIDBRIDGE_ListDevices (infos, 8), 3);
     int usable = 0;
     for (const auto& info : infos)
+    {
         if (std::string (info.product) == "KLV-R4")
             usable += info.usable;
+        EXPECT_EQ (hidbridge::accessOf (info), DeviceAccess::usable) << info.product;
+        EXPECT_STREQ (info.problem, "");
+    }
     EXPECT_EQ (usable, 2);
 }
 

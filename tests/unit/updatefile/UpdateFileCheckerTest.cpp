@@ -132,11 +132,14 @@ TEST (UpdateFileChecker, DesignEdgeCases)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto check = checkGuarded (buildCase (c));
+        const auto bytes = buildCase (c);
+        const auto check = checkGuarded (bytes);
 
         EXPECT_EQ (check.valid, c.valid);
         EXPECT_EQ (check.total, c.total);
         EXPECT_EQ (check.version, c.version);
+        // The bytes it was read from, digits or not.
+        EXPECT_EQ (check.versionBytes, std::string (bytes.begin() + 20, bytes.begin() + 23));
         EXPECT_EQ (check.error, c.error);
         EXPECT_EQ (check.errorSection, c.errorSection);
         EXPECT_EQ (check.sectionsRead, c.valid ? 8 : c.errorSection);
@@ -241,6 +244,7 @@ TEST (UpdateFileChecker, CutShortFilesAreInvalidAndNeverReadPastTheEnd)
         EXPECT_FALSE (check.valid);
         EXPECT_EQ (check.total, 0);
         EXPECT_EQ (check.version, cut.size >= 23 ? 102 : -1);
+        EXPECT_EQ (check.versionBytes, cut.size >= 23 ? "102" : "");
 
         if (cut.section < 0)
         {

@@ -161,9 +161,11 @@ bool sameDevice (const std::string& a, const std::string& b)
     return CompareStringOrdinal (wide (a).c_str(), -1, wide (b).c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
+// Windows has no access rule of ours: a refusal for want of permission is
+// its own (the bridge tells a device held by another program apart).
 std::string deniedAdvice (const std::string&)
 {
-    return "Windows refused this user access to it: close any other program that may hold it, then unplug "
-           "the controller and plug it in again.";
+    return "Windows does not let this user open it: sign in as a user who may, then plug the controller in "
+           "again.";
 }
 } // namespace System
