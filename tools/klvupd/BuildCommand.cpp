@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <optional>
 
-namespace fmt = UpdateFileFormat;
-
 namespace
 {
 const char* const help = "Usage: klvupd build -o FILE --firmware-version NNN [--section N:MARK:PATH]...\n"
@@ -70,7 +68,8 @@ bool readSectionData (const std::string& path, std::vector<uint8_t>& data, std::
     if (kind == platform::RegularFile::Kind::missing)
         return (error = path + " does not exist"), false;
 
-    if (kind == platform::RegularFile::Kind::regular && (uint64_t) file.getSize() > fmt::maxDataSize)
+    if (kind == platform::RegularFile::Kind::regular &&
+        (uint64_t) file.getSize() > UpdateFileFormat::maxDataSize)
         return (error = path + " has " + std::to_string (file.getSize()) +
                         " bytes; a section holds at most 16777215 (0xFFFFFF)"),
                false;
@@ -81,7 +80,7 @@ bool readSectionData (const std::string& path, std::vector<uint8_t>& data, std::
         return (error = "cannot open " + path + ": " + in.getStatus().getErrorMessage().toStdString()), false;
 
     // One byte more than a section holds is enough to know it is too much.
-    constexpr size_t limit = size_t (fmt::maxDataSize) + 1;
+    constexpr size_t limit = size_t (UpdateFileFormat::maxDataSize) + 1;
     constexpr size_t piece = size_t (64) << 10;
     data.clear();
 
@@ -102,7 +101,7 @@ bool readSectionData (const std::string& path, std::vector<uint8_t>& data, std::
             break;
     }
 
-    if (data.size() > fmt::maxDataSize)
+    if (data.size() > UpdateFileFormat::maxDataSize)
         return (error =
                     path + " gives more than 16777215 bytes; a section holds at most 16777215 (0xFFFFFF)"),
                false;
@@ -115,8 +114,8 @@ struct Options
     std::string output;
     int version = -1;
     UpdateFileWriter::Sections sections;
-    bool named[fmt::numSections] = {};
-    std::string paths[fmt::numSections]; // read once the output is known to be writable
+    bool named[UpdateFileFormat::numSections] = {};
+    std::string paths[UpdateFileFormat::numSections]; // read once the output is known to be writable
 };
 
 // "N:MARK:PATH"; the path may itself hold colons.
@@ -130,7 +129,7 @@ std::string parseSection (const std::string& argument, Options& options)
 
     int number = 0;
     if (!CommandLine::parseNumber (argument.substr (0, first), number) || number < 1 ||
-        number > fmt::numSections)
+        number > UpdateFileFormat::numSections)
         return "--section '" + argument + "': the section number must be 1 to 8";
 
     const auto mark = argument.substr (first + 1, second - first - 1);
@@ -154,7 +153,7 @@ std::string parseSection (const std::string& argument, Options& options)
 // Reads every named section's data, in section order.
 std::string readSections (Options& options)
 {
-    for (size_t i = 0; i < fmt::numSections; ++i)
+    for (size_t i = 0; i < UpdateFileFormat::numSections; ++i)
     {
         std::string error;
         if (options.named[i] && !readSectionData (options.paths[i], options.sections[i].data, error))

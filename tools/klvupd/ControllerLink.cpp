@@ -1,7 +1,5 @@
 #include "tools/klvupd/ControllerLink.h"
 
-namespace P = TransferProtocol;
-
 ControllerLink::ControllerLink (const BridgeLibrary& b, BridgeEvents& e, SendGate& g, int deviceNumber,
                                 int version)
     : bridge (b), gate (g), number (deviceNumber), firmwareVersion (version),
@@ -25,7 +23,7 @@ void ControllerLink::BridgeInput::read (std::vector<Answer>& into)
         into.push_back ({buffer[0], length > 1 ? buffer[1] : uint8_t (0)});
 }
 
-bool ControllerLink::writeReport (const P::Report& report)
+bool ControllerLink::writeReport (const TransferProtocol::Report& report)
 {
     mailbox->beforeWrite (bridgeInput);
 

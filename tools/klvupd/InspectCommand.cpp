@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace fmt = UpdateFileFormat;
-
 namespace
 {
 const char* const help = "Usage: klvupd inspect [--json] [--] FILE\n"
@@ -111,14 +109,14 @@ void printText (const juce::File& file, const UpdateFileCheck& check, bool usabl
     std::printf ("Total:    %d bytes\n", usable ? check.total : 0);
     std::printf ("\nSection  Send  Length    Checksum  Data at\n");
 
-    for (int i = 0; i < fmt::numSections; ++i)
+    for (int i = 0; i < UpdateFileFormat::numSections; ++i)
     {
         const auto& s = check.sections[(size_t) i];
 
         if (i < check.sectionsRead)
             std::printf ("%7d  %-4s  %8u  0x%04X    %llu\n", i + 1, s.sendFlag != 0 ? "Y" : "N",
                          unsigned (s.dataLength), unsigned (s.checksum),
-                         (unsigned long long) fmt::sectionDataOffset (check.sections, i));
+                         (unsigned long long) UpdateFileFormat::sectionDataOffset (check.sections, i));
         else if (i == check.errorSection)
             std::printf ("%7d  failed (see Error)\n", i + 1);
         else

@@ -10,11 +10,10 @@
 
 #include <functional>
 
-namespace P = TransferProtocol;
-
 namespace
 {
-using Answerer = std::function<std::optional<TransferLink::Answer> (const P::Report&, int index)>;
+using Answerer =
+    std::function<std::optional<TransferLink::Answer> (const TransferProtocol::Report&, int index)>;
 
 // A controller that answers each report at once, by a script, and a
 // record of what the transfer told. Reports are numbered from 0 in the
@@ -22,7 +21,7 @@ using Answerer = std::function<std::optional<TransferLink::Answer> (const P::Rep
 class ScriptedLink : public TransferLink, public TransferObserver
 {
 public:
-    std::vector<P::Report> reports;
+    std::vector<TransferProtocol::Report> reports;
     std::vector<TransferEvent> events;
     Answerer answerer;
     int firmwareVersion = 101;
@@ -32,7 +31,7 @@ public:
     int copyLag =
         0; // from report copyLag on, each answer comes after a copy of the one copyLag reports before
 
-    bool writeReport (const P::Report& r) override
+    bool writeReport (const TransferProtocol::Report& r) override
     {
         reports.push_back (r);
         const int index = (int) reports.size() - 1;
@@ -84,8 +83,8 @@ public:
         std::vector<double> p;
         for (const auto& e : events)
             if (e.kind == TransferEvent::Kind::begun ||
-                (e.kind == TransferEvent::Kind::sent && e.command == P::sectionData) ||
-                (e.kind == TransferEvent::Kind::answered && e.command == P::updateFinish))
+                (e.kind == TransferEvent::Kind::sent && e.command == TransferProtocol::sectionData) ||
+                (e.kind == TransferEvent::Kind::answered && e.command == TransferProtocol::updateFinish))
                 p.push_back (e.percent / 100.0);
         return p;
     }
@@ -100,28 +99,31 @@ private:
 
 // A well-behaved controller: accepts everything, reports progress, finishes
 // after one busy poll.
-std::optional<TransferLink::Answer> goodController (const P::Report& r, const std::vector<size_t>& lengths)
+std::optional<TransferLink::Answer> goodController (const TransferProtocol::Report& r,
+                                                    const std::vector<size_t>& lengths)
 {
     static thread_local std::array<size_t, 9> sent{};
     static thread_local int finishPolls = 0;
 
     switch (r[0])
     {
-        case P::updateStart:
+        case TransferProtocol::updateStart:
             sent.fill (0);
             finishPolls = 0;
-            return TransferLink::Answer{P::startAccepted, 0};
-        case P::sectionStart:
-            return TransferLink::Answer{P::proceed, 0};
-        case P::sectionData:
+            return TransferLink::Answer{TransferProtocol::startAccepted, 0};
+        case TransferProtocol::sectionStart:
+            return TransferLink::Answer{TransferProtocol::proceed, 0};
+        case TransferProtocol::sectionData:
         {
             auto& n = sent[r[1]];
-            n = std::min (n + P::dataPerReport, lengths[r[1] - 1u]);
+            n = std::min (n + TransferProtocol::dataPerReport, lengths[r[1] - 1u]);
             const bool last = n >= lengths[r[1] - 1u];
-            return TransferLink::Answer{last ? P::sectionComplete : P::proceed, uint8_t (last ? 50 : 25)};
+            return TransferLink::Answer{last ? TransferProtocol::sectionComplete : TransferProtocol::proceed,
+                                        uint8_t (last ? 50 : 25)};
         }
-        case P::updateFinish:
-            return ++finishPolls < 2 ? TransferLink::Answer{P::busy, 90} : TransferLink::Answer{P::done, 100};
+        case TransferProtocol::updateFinish:
+            return ++finishPolls < 2 ? TransferLink::Answer{TransferProtocol::busy, 90}
+                                     : TransferLink::Answer{TransferProtocol::done, 100};
     }
     return std::nullopt;
 }
@@ -153,7 +155,7 @@ struct Fixture
         if (!link.answerer)
         {
             auto l = lengths();
-            link.answerer = [l] (const P::Report& r, int) { return goodController (r, l); };
+            link.answerer = [l] (const TransferProtocol::Report& r, int) { return goodController (r, l); };
         }
         FirmwareTransfer transfer (link, link, checked);
         return transfer.run();
@@ -175,7 +177,7 @@ TEST (FirmwareTransfer, UpdateStartCarriesVersionTotalAndSections)
     table[0] = {1, 0x123456, 0xBEEF};
     table[7] = {0, 28, 0x0102};
 
-    const auto r = P::makeUpdateStart (102, 300, table).bytes;
+    const auto r = TransferProtocol::makeUpdateStart (102, 300, table).bytes;
     const std::vector<uint8_t> head (r.begin(), r.begin() + 7);
     EXPECT_EQ (head, (std::vector<uint8_t>{0xF0, 0x00, 0x06, 0x60, 0x2C, 0x01, 0x00}));
 
@@ -210,14 +212,14 @@ TEST (FirmwareTransfer, SectionSizesGiveTheRightDataReports)
 
         // UpdateStart, SectionStart, the data reports, two UpdateFinish polls.
         ASSERT_EQ (link.reports.size(), 2 + c.reports + 2);
-        EXPECT_EQ (link.reports[1][0], P::sectionStart);
+        EXPECT_EQ (link.reports[1][0], TransferProtocol::sectionStart);
         EXPECT_EQ (link.reports[1][1], 1);
 
         std::vector<uint8_t> received;
         for (size_t j = 0; j < c.reports; ++j)
         {
             const auto& r = link.reports[2 + j];
-            EXPECT_EQ (r[0], P::sectionData);
+            EXPECT_EQ (r[0], TransferProtocol::sectionData);
             EXPECT_EQ (r[1], 1);
             const size_t bytes = j + 1 == c.reports ? c.lastPieceBytes : 62;
             received.insert (received.end(), r.begin() + 2, r.begin() + 2 + (long) bytes);
@@ -240,9 +242,9 @@ TEST (FirmwareTransfer, WrongCodesAtEachPlaceOfASection)
     };
     using O = FirmwareTransfer::Outcome;
     const Case cases[] = {
-        {"F9 to the only data report", 62, 2, P::proceed, O::failure},
-        {"FB to the last data report", 62, 2, P::sectionCompleteAlt, O::success},
-        {"FE to a middle data report", 63, 2, P::sectionComplete, O::failure},
+        {"F9 to the only data report", 62, 2, TransferProtocol::proceed, O::failure},
+        {"FB to the last data report", 62, 2, TransferProtocol::sectionCompleteAlt, O::success},
+        {"FE to a middle data report", 63, 2, TransferProtocol::sectionComplete, O::failure},
         {"other code to SectionStart skips", 63, 1, 0x00, O::success},
         {"other code to UpdateStart", 63, 0, 0xF9, O::failure},
         {"unknown code while finishing", 63, 4, 0x42, O::failure},
@@ -257,7 +259,8 @@ TEST (FirmwareTransfer, WrongCodesAtEachPlaceOfASection)
 
         ScriptedLink link;
         auto lengths = f.lengths();
-        link.answerer = [&] (const P::Report& r, int index) -> std::optional<TransferLink::Answer>
+        link.answerer = [&] (const TransferProtocol::Report& r,
+                             int index) -> std::optional<TransferLink::Answer>
         {
             auto a = goodController (r, lengths);
             if (index == c.reportIndex)
@@ -277,12 +280,12 @@ TEST (FirmwareTransfer, FinishingStillRunsAfterAFailureAndDoneDoesNotRescueIt)
 
     ScriptedLink link;
     auto lengths = f.lengths();
-    link.answerer = [&] (const P::Report& r, int index) -> std::optional<TransferLink::Answer>
+    link.answerer = [&] (const TransferProtocol::Report& r, int index) -> std::optional<TransferLink::Answer>
     {
         if (index == 3) // the second data report of section 1
             return TransferLink::Answer{0x00, 0};
-        if (r[0] == P::updateFinish)
-            return TransferLink::Answer{P::done, 100};
+        if (r[0] == TransferProtocol::updateFinish)
+            return TransferLink::Answer{TransferProtocol::done, 100};
         return goodController (r, lengths);
     };
 
@@ -306,7 +309,7 @@ TEST (FirmwareTransfer, FourthSectionIsForcedForOldControllers)
         EXPECT_EQ (f.run (link), FirmwareTransfer::Outcome::success);
 
         EXPECT_EQ (link.reports[0][7 + 6 * 3], forced ? 0x84 : 0x04);
-        const bool sent = link.reports[1][0] == P::sectionStart && link.reports[1][1] == 4;
+        const bool sent = link.reports[1][0] == TransferProtocol::sectionStart && link.reports[1][1] == 4;
         EXPECT_EQ (sent, forced);
     }
 }
@@ -344,7 +347,9 @@ TEST (FirmwareTransfer, UnmarkedSectionsStillMoveTheDataPosition)
 TEST (FirmwareTransfer, NothingToSendFailsAtOnce)
 {
     ScriptedLink link;
-    link.answerer = [] (const P::Report&, int) { return TransferLink::Answer{P::startAccepted, 0}; };
+    link.answerer = [] (const TransferProtocol::Report&, int) {
+        return TransferLink::Answer{TransferProtocol::startAccepted, 0};
+    };
     CheckedUpdateFile empty;
     empty.check.version = 102;
     FirmwareTransfer transfer (link, link, empty);
@@ -364,7 +369,8 @@ TEST (FirmwareTransfer, SilenceAtEachPhaseFails)
 
         ScriptedLink link;
         auto lengths = f.lengths();
-        link.answerer = [&] (const P::Report& r, int index) -> std::optional<TransferLink::Answer>
+        link.answerer = [&] (const TransferProtocol::Report& r,
+                             int index) -> std::optional<TransferLink::Answer>
         {
             if (index == silentAt)
                 return std::nullopt;
@@ -375,7 +381,7 @@ TEST (FirmwareTransfer, SilenceAtEachPhaseFails)
         if (silentAt == 0)
             EXPECT_EQ (link.reports.size(), 1u);
         else
-            EXPECT_EQ (link.reports.back()[0], P::updateFinish);
+            EXPECT_EQ (link.reports.back()[0], TransferProtocol::updateFinish);
     }
 }
 
@@ -387,8 +393,11 @@ TEST (FirmwareTransfer, EndlessBusyPollsEndWhenTheProgramQuits)
 
     ScriptedLink link;
     link.pausesBeforeQuit = 500;
-    link.answerer = [] (const P::Report& r, int) {
-        return TransferLink::Answer{r[0] == P::updateStart ? P::startAccepted : P::busy, 42};
+    link.answerer = [] (const TransferProtocol::Report& r, int)
+    {
+        return TransferLink::Answer{r[0] == TransferProtocol::updateStart ? TransferProtocol::startAccepted
+                                                                          : TransferProtocol::busy,
+                                    42};
     };
     EXPECT_EQ (f.run (link), FirmwareTransfer::Outcome::aborted);
     EXPECT_EQ (link.reports.size(), 501u);
@@ -402,19 +411,20 @@ TEST (FirmwareTransfer, ProgressFollowsTheControllersPercentages)
 
     ScriptedLink link;
     uint8_t percent = 0;
-    link.answerer = [&] (const P::Report& r, int) -> std::optional<TransferLink::Answer>
+    link.answerer = [&] (const TransferProtocol::Report& r, int) -> std::optional<TransferLink::Answer>
     {
         switch (r[0])
         {
-            case P::updateStart:
-                return TransferLink::Answer{P::startAccepted, 0};
-            case P::sectionStart:
-                return TransferLink::Answer{P::proceed, 0};
-            case P::sectionData:
+            case TransferProtocol::updateStart:
+                return TransferLink::Answer{TransferProtocol::startAccepted, 0};
+            case TransferProtocol::sectionStart:
+                return TransferLink::Answer{TransferProtocol::proceed, 0};
+            case TransferProtocol::sectionData:
                 percent += 30;
-                return TransferLink::Answer{percent < 90 ? P::proceed : P::sectionComplete, percent};
+                return TransferLink::Answer{
+                    percent < 90 ? TransferProtocol::proceed : TransferProtocol::sectionComplete, percent};
             default:
-                return TransferLink::Answer{P::done, 100};
+                return TransferLink::Answer{TransferProtocol::done, 100};
         }
     };
     EXPECT_EQ (f.run (link), FirmwareTransfer::Outcome::success);
@@ -431,7 +441,7 @@ size_t reportsOfSection (const ScriptedLink& link, uint8_t n)
 {
     size_t count = 0;
     for (const auto& r : link.reports)
-        if ((r[0] == P::sectionStart || r[0] == P::sectionData) && r[1] == n)
+        if ((r[0] == TransferProtocol::sectionStart || r[0] == TransferProtocol::sectionData) && r[1] == n)
             ++count;
     return count;
 }
@@ -441,7 +451,7 @@ bool onlyFinishPollsFrom (const ScriptedLink& link, size_t index)
     if (index >= link.reports.size())
         return false;
     for (size_t i = index; i < link.reports.size(); ++i)
-        if (link.reports[i] != P::makeUpdateFinish().bytes)
+        if (link.reports[i] != TransferProtocol::makeUpdateFinish().bytes)
             return false;
     return true;
 }
@@ -522,7 +532,7 @@ TEST (FirmwareTransfer, AFileChangedAfterItsCheckSendsOnlyWhatWasChecked)
         ScriptedLink link;
         EXPECT_EQ (f.run (link), c.outcome);
         ASSERT_FALSE (link.reports.empty());
-        EXPECT_EQ (link.reports[0][0], P::updateStart);
+        EXPECT_EQ (link.reports[0][0], TransferProtocol::updateStart);
         EXPECT_EQ (reportsOfSection (link, 1), c.sectionOneReports);
         EXPECT_EQ (reportsOfSection (link, 3), c.sectionThreeReports);
         if (c.outcome == O::failure)
@@ -626,7 +636,8 @@ TEST (FirmwareTransfer, TellsWhichReportWhichCodeAndWhichLimitEndedIt)
         ScriptedLink link;
         link.goneAt = c.gone ? c.index : -1;
         auto lengths = f.lengths();
-        link.answerer = [&] (const P::Report& r, int index) -> std::optional<TransferLink::Answer>
+        link.answerer = [&] (const TransferProtocol::Report& r,
+                             int index) -> std::optional<TransferLink::Answer>
         {
             auto a = goodController (r, lengths);
             return index == c.index ? c.answer : a;
@@ -686,9 +697,9 @@ TEST (FirmwareTransfer, TellsEachPieceItsBytesTheSkippedSectionsAndThePhases)
     ScriptedLink link;
     link.firmwareVersion = 100;
     auto lengths = f.lengths();
-    link.answerer = [&] (const P::Report& r, int) -> std::optional<TransferLink::Answer>
+    link.answerer = [&] (const TransferProtocol::Report& r, int) -> std::optional<TransferLink::Answer>
     {
-        if (r[0] == P::sectionStart && r[1] == 2)
+        if (r[0] == TransferProtocol::sectionStart && r[1] == 2)
             return TransferLink::Answer{0xE0, 0};
         return goodController (r, lengths);
     };
@@ -700,16 +711,16 @@ TEST (FirmwareTransfer, TellsEachPieceItsBytesTheSkippedSectionsAndThePhases)
 
     using Ph = TransferEvent::Phase;
     const std::vector<Told> expected = {
-        {K::sent, P::updateStart, 0, 0, 0, 0, Ph::announcing},
-        {K::sent, P::sectionStart, 1, 0, 0, 0, Ph::sending},
-        {K::sent, P::sectionData, 1, 1, 2, 62, Ph::sending},
-        {K::sent, P::sectionData, 1, 2, 2, 63, Ph::sending},
-        {K::sent, P::sectionStart, 2, 0, 0, 63, Ph::sending},
-        {K::skipped, P::sectionStart, 2, 0, 0, 63, Ph::sending},
-        {K::sent, P::sectionStart, 4, 0, 0, 63, Ph::sending},
-        {K::sent, P::sectionData, 4, 1, 1, 68, Ph::sending},
-        {K::sent, P::updateFinish, 0, 0, 0, 68, Ph::finishing},
-        {K::sent, P::updateFinish, 0, 0, 0, 68, Ph::finishing},
+        {K::sent, TransferProtocol::updateStart, 0, 0, 0, 0, Ph::announcing},
+        {K::sent, TransferProtocol::sectionStart, 1, 0, 0, 0, Ph::sending},
+        {K::sent, TransferProtocol::sectionData, 1, 1, 2, 62, Ph::sending},
+        {K::sent, TransferProtocol::sectionData, 1, 2, 2, 63, Ph::sending},
+        {K::sent, TransferProtocol::sectionStart, 2, 0, 0, 63, Ph::sending},
+        {K::skipped, TransferProtocol::sectionStart, 2, 0, 0, 63, Ph::sending},
+        {K::sent, TransferProtocol::sectionStart, 4, 0, 0, 63, Ph::sending},
+        {K::sent, TransferProtocol::sectionData, 4, 1, 1, 68, Ph::sending},
+        {K::sent, TransferProtocol::updateFinish, 0, 0, 0, 68, Ph::finishing},
+        {K::sent, TransferProtocol::updateFinish, 0, 0, 0, 68, Ph::finishing},
     };
     expectTold (link.events, expected);
 
@@ -734,7 +745,7 @@ TEST (FirmwareTransfer, TheBytesToSendFollowTheMarksAndTheForcedSection)
     for (const auto& [firmware, bytes] : {std::pair{100, 137}, {1, 137}, {101, 107}, {0, 107}, {-1, 107}})
     {
         SCOPED_TRACE (firmware);
-        EXPECT_EQ (P::bytesToSend (table, firmware), bytes);
+        EXPECT_EQ (TransferProtocol::bytesToSend (table, firmware), bytes);
     }
 }
 
@@ -810,9 +821,9 @@ TEST (FirmwareTransfer, ALateCopyOfAnEarlierAnswerIsPassedOver)
     // a section's last data report) are passed over, and every report goes
     // out as without them. (A copy of a busy answer is taken for the next
     // poll's: a poll more.)
-    const auto withoutPolls = [] (std::vector<P::Report> reports)
+    const auto withoutPolls = [] (std::vector<TransferProtocol::Report> reports)
     {
-        while (!reports.empty() && reports.back()[0] == P::updateFinish)
+        while (!reports.empty() && reports.back()[0] == TransferProtocol::updateFinish)
             reports.pop_back();
         return reports;
     };
@@ -823,7 +834,7 @@ TEST (FirmwareTransfer, ALateCopyOfAnEarlierAnswerIsPassedOver)
         copying.copyLag = lag;
         EXPECT_EQ (f.run (copying), FirmwareTransfer::Outcome::success);
         EXPECT_EQ (withoutPolls (copying.reports), withoutPolls (plain.reports));
-        EXPECT_EQ (copying.reports.back()[0], P::updateFinish);
+        EXPECT_EQ (copying.reports.back()[0], TransferProtocol::updateFinish);
         for (const auto& e : copying.events)
             EXPECT_NE (e.kind, TransferEvent::Kind::skipped);
     }
@@ -840,7 +851,8 @@ TEST (FirmwareTransfer, ACopyIsNeverTakenForARefusalOrForAnAnswer)
         ScriptedLink link;
         link.copyLag = 1;
         auto lengths = f.lengths();
-        link.answerer = [&] (const P::Report& r, int index) -> std::optional<TransferLink::Answer>
+        link.answerer = [&] (const TransferProtocol::Report& r,
+                             int index) -> std::optional<TransferLink::Answer>
         { return index == 1 ? std::nullopt : goodController (r, lengths); };
         EXPECT_EQ (f.run (link), FirmwareTransfer::Outcome::failure);
         EXPECT_EQ (link.last().reason,
@@ -857,9 +869,9 @@ TEST (FirmwareTransfer, ACopyIsNeverTakenForARefusalOrForAnAnswer)
         f.write();
         ScriptedLink link;
         auto lengths = f.lengths();
-        link.answerer = [&] (const P::Report& r, int) -> std::optional<TransferLink::Answer>
+        link.answerer = [&] (const TransferProtocol::Report& r, int) -> std::optional<TransferLink::Answer>
         {
-            if (r[0] == P::sectionStart)
+            if (r[0] == TransferProtocol::sectionStart)
                 return TransferLink::Answer{0xE2, 0};
             return goodController (r, lengths);
         };
@@ -868,7 +880,9 @@ TEST (FirmwareTransfer, ACopyIsNeverTakenForARefusalOrForAnAnswer)
         for (const auto& e : link.events)
             skipped += e.kind == TransferEvent::Kind::skipped;
         EXPECT_EQ (skipped, 2);
-        EXPECT_EQ (link.commands(), (std::vector<uint8_t>{P::updateStart, P::sectionStart, P::sectionStart,
-                                                          P::updateFinish, P::updateFinish}));
+        EXPECT_EQ (link.commands(),
+                   (std::vector<uint8_t>{TransferProtocol::updateStart, TransferProtocol::sectionStart,
+                                         TransferProtocol::sectionStart, TransferProtocol::updateFinish,
+                                         TransferProtocol::updateFinish}));
     }
 }
