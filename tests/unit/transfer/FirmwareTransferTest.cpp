@@ -134,6 +134,13 @@ struct Fixture
     juce::TemporaryFile file{".upd"};
     CheckedUpdateFile checked;
 
+    // The first sections, in order, then the file.
+    void write (std::initializer_list<testfiles::Section> first)
+    {
+        std::copy (first.begin(), first.end(), recipe.sections.begin());
+        write();
+    }
+
     void write()
     {
         const auto bytes = testfiles::build (recipe);
@@ -254,8 +261,7 @@ TEST (FirmwareTransfer, WrongCodesAtEachPlaceOfASection)
     {
         SCOPED_TRACE (c.name);
         Fixture f;
-        f.recipe.sections[0] = {bytesOf (c.length, 1), 'Y'};
-        f.write();
+        f.write ({{bytesOf (c.length, 1), 'Y'}});
 
         ScriptedLink link;
         auto lengths = f.lengths();
@@ -274,9 +280,7 @@ TEST (FirmwareTransfer, WrongCodesAtEachPlaceOfASection)
 TEST (FirmwareTransfer, FinishingStillRunsAfterAFailureAndDoneDoesNotRescueIt)
 {
     Fixture f;
-    f.recipe.sections[0] = {bytesOf (200, 1), 'Y'};
-    f.recipe.sections[1] = {bytesOf (20, 2), 'Y'};
-    f.write();
+    f.write ({{bytesOf (200, 1), 'Y'}, {bytesOf (20, 2), 'Y'}});
 
     ScriptedLink link;
     auto lengths = f.lengths();
@@ -317,8 +321,7 @@ TEST (FirmwareTransfer, FourthSectionIsForcedForOldControllers)
 TEST (FirmwareTransfer, NoMarkedSectionSendsOnlyStartAndFinish)
 {
     Fixture f;
-    f.recipe.sections[0] = {bytesOf (100, 1), 'N'};
-    f.write();
+    f.write ({{bytesOf (100, 1), 'N'}});
 
     ScriptedLink link;
     EXPECT_EQ (f.run (link), FirmwareTransfer::Outcome::success);
@@ -329,9 +332,7 @@ TEST (FirmwareTransfer, NoMarkedSectionSendsOnlyStartAndFinish)
 TEST (FirmwareTransfer, UnmarkedSectionsStillMoveTheDataPosition)
 {
     Fixture f;
-    f.recipe.sections[0] = {bytesOf (100, 1), 'N'};
-    f.recipe.sections[1] = {bytesOf (70, 200), 'Y'};
-    f.write();
+    f.write ({{bytesOf (100, 1), 'N'}, {bytesOf (70, 200), 'Y'}});
 
     // Section 2's data lies at 72 + 100 + 38 = 210.
     const auto bytes = testfiles::build (f.recipe);
@@ -364,8 +365,7 @@ TEST (FirmwareTransfer, SilenceAtEachPhaseFails)
     {
         SCOPED_TRACE (silentAt);
         Fixture f;
-        f.recipe.sections[0] = {bytesOf (50, 1), 'Y'};
-        f.write();
+        f.write ({{bytesOf (50, 1), 'Y'}});
 
         ScriptedLink link;
         auto lengths = f.lengths();
@@ -388,8 +388,7 @@ TEST (FirmwareTransfer, SilenceAtEachPhaseFails)
 TEST (FirmwareTransfer, EndlessBusyPollsEndWhenTheProgramQuits)
 {
     Fixture f;
-    f.recipe.sections[0] = {bytesOf (10, 1), 'N'};
-    f.write();
+    f.write ({{bytesOf (10, 1), 'N'}});
 
     ScriptedLink link;
     link.pausesBeforeQuit = 500;
@@ -406,8 +405,7 @@ TEST (FirmwareTransfer, EndlessBusyPollsEndWhenTheProgramQuits)
 TEST (FirmwareTransfer, ProgressFollowsTheControllersPercentages)
 {
     Fixture f;
-    f.recipe.sections[0] = {bytesOf (62 * 3, 1), 'Y'};
-    f.write();
+    f.write ({{bytesOf (62 * 3, 1), 'Y'}});
 
     ScriptedLink link;
     uint8_t percent = 0;
@@ -630,8 +628,7 @@ TEST (FirmwareTransfer, TellsWhichReportWhichCodeAndWhichLimitEndedIt)
     {
         SCOPED_TRACE (c.reason);
         Fixture f;
-        f.recipe.sections[0] = {bytesOf (63, 1), 'Y'};
-        f.write();
+        f.write ({{bytesOf (63, 1), 'Y'}});
 
         ScriptedLink link;
         link.goneAt = c.gone ? c.index : -1;
@@ -754,8 +751,7 @@ TEST (FirmwareTransfer, AReportHeldBackWhenTheProgramStopsIsNotToldAsSent)
     // Reports 1 UpdateStart, 2 SectionStart, 3 to 5 data; the program stops
     // as the fourth report would go out.
     Fixture f;
-    f.recipe.sections[0] = {bytesOf (62 * 3, 1), 'Y'};
-    f.write();
+    f.write ({{bytesOf (62 * 3, 1), 'Y'}});
 
     ScriptedLink link;
     link.heldBackFrom = 3;
@@ -793,9 +789,7 @@ TEST (FirmwareTransfer, AControllerThatWentIsToldNothingMore)
     {
         SCOPED_TRACE (c.reason);
         Fixture f;
-        f.recipe.sections[0] = {bytesOf (63, 1), 'Y'};
-        f.recipe.sections[1] = {bytesOf (63, 2), 'Y'};
-        f.write();
+        f.write ({{bytesOf (63, 1), 'Y'}, {bytesOf (63, 2), 'Y'}});
 
         ScriptedLink link;
         link.goneAt = c.index;
@@ -846,8 +840,7 @@ TEST (FirmwareTransfer, ACopyIsNeverTakenForARefusalOrForAnAnswer)
     // silence, said as such.
     {
         Fixture f;
-        f.recipe.sections[0] = {bytesOf (62, 1), 'Y'};
-        f.write();
+        f.write ({{bytesOf (62, 1), 'Y'}});
         ScriptedLink link;
         link.copyLag = 1;
         auto lengths = f.lengths();
@@ -864,9 +857,7 @@ TEST (FirmwareTransfer, ACopyIsNeverTakenForARefusalOrForAnAnswer)
     // of an accepted answer is passed over), so both are skipped.
     {
         Fixture f;
-        f.recipe.sections[0] = {bytesOf (62, 1), 'Y'};
-        f.recipe.sections[1] = {bytesOf (62, 2), 'Y'};
-        f.write();
+        f.write ({{bytesOf (62, 1), 'Y'}, {bytesOf (62, 2), 'Y'}});
         ScriptedLink link;
         auto lengths = f.lengths();
         link.answerer = [&] (const TransferProtocol::Report& r, int) -> std::optional<TransferLink::Answer>
