@@ -71,7 +71,7 @@ class EachCause(unittest.TestCase):
                 run = flash(["--yes", SAMPLE], env)
                 self.assertEqual(run.code, code, run.err)
                 said = run.out + run.err
-                self.assertEqual(said.count("A KLV-R4 is attached at  but " + advice), 1, said)
+                self.assertEqual(said.count("A KLV-R4 is attached but " + advice), 1, said)
                 # Only a missing permission points at the access rule.
                 self.assertEqual("70-klv-r4.rules" in said, cause == "denied", said)
                 self.assertNotIn("Plug it in", said)
@@ -81,7 +81,7 @@ class EachCause(unittest.TestCase):
                 self.assertEqual(devices.returncode, 0, devices.stderr)
                 self.assertIn(state, devices.stdout)
                 self.assertIn("No KLV-R4 the program can use.", devices.stdout)
-                self.assertIn("A KLV-R4 is attached at  but " + advice, devices.stdout)
+                self.assertIn("A KLV-R4 is attached but " + advice, devices.stdout)
 
     def test_usable(self):
         with temp_dir() as tmp:

@@ -12,7 +12,10 @@ std::string forBlockedController (const BridgeLibrary& bridge, const std::string
     if (!d)
         return {};
 
-    const std::string where = "A KLV-R4 is attached at " + std::string (d->path) + " but ";
+    // A simulated controller has no node to name.
+    const std::string path = d->path;
+    const std::string where =
+        "A KLV-R4 is attached " + (path.empty() ? std::string() : "at " + path + " ") + "but ";
     switch (hidbridge::accessOf (*d))
     {
         case hidbridge::DeviceAccess::denied:
@@ -28,7 +31,8 @@ std::string forBlockedController (const BridgeLibrary& bridge, const std::string
         case hidbridge::DeviceAccess::noThread:
             break;
     }
-    return where + "it cannot be opened (" + d->problem + ").";
+    const std::string problem = d->problem;
+    return where + "it cannot be opened" + (problem.empty() ? std::string() : " (" + problem + ")") + ".";
 }
 
 bool threadRefused (const BridgeLibrary& bridge)
