@@ -140,10 +140,12 @@ bool writeLayout (const char* path)
     if (out == nullptr)
         return false;
     std::fprintf (out, "{\n  \"text-height\": %g,\n", (double) textHeight);
-    // The open language list hangs below the box, its items as high as the
-    // box (look/LangLookAndFeel).
-    std::fprintf (out, "  \"language-list\": {\"x\": %d, \"y\": %d, \"width\": %d, \"row-height\": %d},\n",
-                  list.getX(), list.getBottom(), list.getWidth(), list.getHeight());
+    // The open language list hangs below the box, a row per language as high
+    // as the box (look/LangLookAndFeel).
+    std::fprintf (
+        out,
+        "  \"language-list\": {\"x\": %d, \"y\": %d, \"width\": %d, \"row-height\": %d, \"rows\": %d},\n",
+        list.getX(), list.getBottom(), list.getWidth(), list.getHeight(), (int) std::size (languageCodes));
     std::fprintf (out, "  \"places\": {\n");
     writePlace (out, "client", juce::Rectangle<int> (0, 0, w, h));
     writePlace (out, "right-button", buttonBounds (false, w, h));
