@@ -1,11 +1,15 @@
 # Helpers for the tests of the real program in a real window.
 # KLV_BIN_DIR and KLV_BUILD_DIR come from CTest.
 #
+# The window's places and pixels are the window driver's
+# (tests/window/klvwindow.py), by name from the program's own layout.
+#
 # No step of a test waits without a bound: every call of an X client or of
-# ImageMagick's import has a time limit (the functions of those names below),
-# and every wait for the program is a wait_until, wait_for_window or
-# wait_for_exit with its own. A test that fails says which step it was in and
-# where in the script, and keeps a screenshot of the display of that moment.
+# ImageMagick's import has a time limit (the functions of those names below,
+# and the driver's own), and every wait for the program is a wait_until,
+# wait_for_window or wait_for_exit with its own. A test that fails says which
+# step it was in and where in the script, and keeps a screenshot of the
+# display of that moment.
 
 # Time limit in seconds of one call of an X client; of the program's start
 # until its window shows; of its end after its last button.
@@ -220,11 +224,61 @@ wait_for_exit()
 # does.
 export KLV_WINDOW_DRIVER=${KLV_WINDOW_DRIVER:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../window" && pwd)/klvwindow.py}
 
+# One driver process answers a whole test's questions, its subshells' and
+# child shells' too: a Python start per question would cost more than the
+# question. The test's shell starts it with its first question; it ends with
+# that shell.
+start_driver()
+{
+    [ "$BASHPID" = "$KLV_TEST_PID" ] && [ "${KLV_DRIVER_FOR:-}" != "$KLV_TEST_PID" ] || return 0
+    export KLV_DRIVER_FOR=$KLV_TEST_PID KLV_DRIVER_DIR KLV_DRIVER_PID=""
+    KLV_DRIVER_DIR=$(mktemp -d "${XDG_RUNTIME_DIR:-/tmp}/klv-driver.XXXXXX") || return 0
+    mkfifo "$KLV_DRIVER_DIR/requests" || return 0
+    python3 "$KLV_WINDOW_DRIVER" serve "$KLV_DRIVER_DIR" "$KLV_TEST_PID" < /dev/null > /dev/null 2>&1 &
+    # Questions go to it once it holds its FIFO open (one that nobody holds
+    # drops what it was given); until then, and without it, each question
+    # starts a driver of its own.
+    local end=$((SECONDS + 5))
+    while [ ! -e "$KLV_DRIVER_DIR/ready" ] && [ $SECONDS -lt $end ]; do sleep 0.01; done
+    [ -e "$KLV_DRIVER_DIR/ready" ] && KLV_DRIVER_PID=$!
+    return 0
+}
+
+# Asks the driver process; status 125 when it gave no answer.
+klvwindow_ask()
+{
+    local reply="$KLV_DRIVER_DIR/reply.$BASHPID" answers requests status lines errors line i IFS=$'\t'
+    [ -p "$reply" ] || mkfifo "$reply" 2> /dev/null || return 125
+    # Both opened for reading and writing, which never waits for the other end.
+    exec {answers}<> "$reply" {requests}<> "$KLV_DRIVER_DIR/requests" || return 125
+    printf '%s\n' "$reply	${KLV_X_LIMIT:-}	${KLV_HUNG_FILE:-}	${KLV_LAYOUT:-}	${KLV_BUILD_DIR:-}	${DISPLAY:-}	$PATH	$*" >&"$requests"
+    exec {requests}>&-
+    IFS=' '
+    # Its X clients are bounded: three of them at most for one question.
+    if read -r -t $((${KLV_X_LIMIT%.*} * 3 + 10)) status lines errors <&"$answers"; then
+        for ((i = 0; i < lines; i++)); do IFS= read -r -t 5 line <&"$answers" && printf '%s\n' "$line"; done
+        for ((i = 0; i < errors; i++)); do IFS= read -r -t 5 line <&"$answers" && printf '%s\n' "$line" >&2; done
+    else
+        status=125
+        rm -f "$reply" # a late answer must not meet the next question
+    fi
+    exec {answers}<&-
+    return "$status"
+}
+
 klvwindow()
 {
-    local status
-    python3 "$KLV_WINDOW_DRIVER" "$@"
-    status=$?
+    local status=125
+    start_driver
+    # Pictures are written as files or bytes, not lines: asked directly.
+    if [ "$1" != image ] && [ -n "${KLV_DRIVER_PID:-}" ] && kill -0 "$KLV_DRIVER_PID" 2> /dev/null; then
+        klvwindow_ask "$@"
+        status=$?
+    fi
+    if [ $status = 125 ]; then
+        python3 "$KLV_WINDOW_DRIVER" "$@"
+        status=$?
+    fi
     if [ $status = 124 ]; then
         [ "$BASHPID" = "$KLV_TEST_PID" ] && fail "$(tail -n 1 "$KLV_HUNG_FILE" 2> /dev/null)"
         kill -USR1 "$KLV_TEST_PID" 2> /dev/null
@@ -451,4 +505,4 @@ expect_failed_after_unplug_at_20()
 # Child shells of a test (bash -c ...) find and read windows as the test
 # does.
 export -f find_windows find_window wait_for_window process_running window_geometry window_gone \
-    klvwindow colour_at ink_in icon_visible right_button_shown language_box_shown language_screen_gone
+    start_driver klvwindow klvwindow_ask colour_at ink_in icon_visible right_button_shown language_box_shown language_screen_gone

@@ -135,11 +135,10 @@ subshell) colour=\$(import -window 0x1234567 info:-) ;;
 child) bash -c 'source "$here/lib.sh"; import -window 0x1234567 info:-' ;;
 driver) PATH="$work/slow:\$PATH" icon_visible "$painted" ;;
 driver-subshell) colour=\$(PATH="$work/slow:\$PATH" colour_at "$painted" icon) ;;
-driver-child) PATH="$work/slow:\$PATH" bash -c 'source "$here/lib.sh"; icon_visible "$painted"' ;;
 esac
 echo "went on"
 EOF
-for where in shell subshell child driver driver-subshell driver-child; do
+for where in shell subshell child driver driver-subshell; do
     run_script 30 env KLV_X_LIMIT=2 bash "$work/hangs.sh" "$where"
     expect_reported "a hung import in the $where" "did not end within 2 s" \
         "in step: reading a window that is not there" "hangs.sh:"

@@ -13,6 +13,8 @@ reads a window's pixels as one image per question, and clicks.
     klvwindow.py colour-rows WINDOW NAME #RRGGBB   first last count of that colour
     klvwindow.py image WINDOW NAME FILE      the box as an image file (import's formats)
     klvwindow.py click|press|move WINDOW NAME   a click, a held button, the mouse there
+    klvwindow.py serve FOLDER PID            answers the questions above, sent
+                                             through FOLDER/requests, while PID runs
 
 Places are in the window's client coordinates. A window that is not there
 (or has gone during the read) gives no answer: exit status 3. A question
@@ -22,9 +24,12 @@ KLV_HUNG_FILE and the driver exits with 124, as timeout does.
 
 The layout is KLV_LAYOUT, else screen-layout.json in KLV_BUILD_DIR.
 """
+import contextlib
+import io
 import json
 import os
 import re
+import select
 import subprocess
 import sys
 
@@ -39,11 +44,11 @@ class NoWindow(Exception):
     pass
 
 
-def x_client(*args, stdin=None):
+def x_client(*args):
     """Runs an X client within KLV_X_LIMIT seconds; its output, or None when it failed."""
     limit = float(os.environ.get("KLV_X_LIMIT", "20"))
     try:
-        done = subprocess.run(args, input=stdin, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=limit)
+        done = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=limit)
     except subprocess.TimeoutExpired:
         hung = os.environ.get("KLV_HUNG_FILE")
         if hung:
@@ -304,7 +309,70 @@ def image_file(layout, window, name, path):
         sys.stdout.buffer.write(out)
 
 
+# What a request carries of its asker's environment, in this order, before
+# its arguments.
+REQUEST_ENVIRONMENT = ("KLV_X_LIMIT", "KLV_HUNG_FILE", "KLV_LAYOUT", "KLV_BUILD_DIR", "DISPLAY", "PATH")
+
+
+def serve(folder, asker):
+    """Answers the window tests' questions for as long as the process ASKER
+    runs: one Python start for a whole test, not one per question. A request
+    is a line of tab-separated fields on FOLDER/requests: the FIFO for the
+    answer, the asker's REQUEST_ENVIRONMENT, then the arguments of main. The
+    answer: "status lines-of-output lines-of-errors", then those lines."""
+    requests = os.open(os.path.join(folder, "requests"), os.O_RDWR)  # never at its end while open here
+    open(os.path.join(folder, "ready"), "w").close()
+    pending = b""
+    try:
+        while True:
+            ready, _, _ = select.select([requests], [], [], 0.5)
+            try:
+                os.kill(asker, 0)
+            except ProcessLookupError:
+                return 0
+            if not ready:
+                continue
+            pending += os.read(requests, 65536)
+            while b"\n" in pending:
+                line, pending = pending.split(b"\n", 1)
+                answer(line.decode(errors="replace").split("\t"))
+    finally:
+        for name in os.listdir(folder):
+            os.unlink(os.path.join(folder, name))
+        os.rmdir(folder)
+
+
+def answer(fields):
+    reply, env, args = fields[0], fields[1:1 + len(REQUEST_ENVIRONMENT)], fields[1 + len(REQUEST_ENVIRONMENT):]
+    for name, value in zip(REQUEST_ENVIRONMENT, env):
+        if value:
+            os.environ[name] = value
+        else:
+            os.environ.pop(name, None)
+    out, err = io.StringIO(), io.StringIO()
+    with contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
+        try:
+            status = main(["klvwindow.py"] + args)
+        except Exception as e:  # a question the driver cannot answer is no reason to stop answering
+            print("klvwindow: %r" % e, file=sys.stderr)
+            status = USAGE
+    out_lines, err_lines = out.getvalue().splitlines(), err.getvalue().splitlines()
+    text = "%d %d %d\n" % (status, len(out_lines), len(err_lines)) + "".join(l + "\n" for l in out_lines + err_lines)
+    try:
+        fd = os.open(reply, os.O_WRONLY | os.O_NONBLOCK)  # the asker holds it open; gone, it is no more there
+    except OSError:
+        return
+    try:
+        os.write(fd, text.encode())
+    except OSError:
+        pass
+    finally:
+        os.close(fd)
+
+
 def main(argv):
+    if len(argv) == 4 and argv[1] == "serve":
+        return serve(argv[2], int(argv[3]))
     if len(argv) < 2:
         print(__doc__, file=sys.stderr)
         return USAGE
