@@ -94,7 +94,7 @@ for row in 2 4 5; do
 done
 [ "$latin" -gt 6 ] || fail "the Latin names are not drawn ($latin rows of ink)"
 for row in 8 9 10 11; do
-    read -r rows n < <(ink_in "$WIN" "language-name-$row")
+    read -r rows n _ < <(ink_in "$WIN" "language-name-$row")
     [ "${n:-0}" -gt 20 ] || fail "the list's row $row is blank ($n dark pixels)"
     [ "${rows:-0}" -ge "$latin" ] || fail "the list's row $row is smaller than the Latin names ($rows rows, $latin)"
 done
