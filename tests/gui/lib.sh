@@ -251,7 +251,7 @@ klvwindow_ask()
     [ -p "$reply" ] || mkfifo "$reply" 2> /dev/null || return 125
     # Both opened for reading and writing, which never waits for the other end.
     exec {answers}<> "$reply" {requests}<> "$KLV_DRIVER_DIR/requests" || return 125
-    printf '%s\n' "$reply	${KLV_X_LIMIT:-}	${KLV_HUNG_FILE:-}	${KLV_LAYOUT:-}	${KLV_BUILD_DIR:-}	${DISPLAY:-}	$PATH	$*" >&"$requests"
+    printf '%s\n' "$reply	${KLV_X_LIMIT:-}	${KLV_HUNG_FILE:-}	${KLV_LAYOUT:-}	${KLV_BUILD_DIR:-}	${DISPLAY:-}	$PATH	$PWD	$*" >&"$requests"
     exec {requests}>&-
     IFS=' '
     # Its X clients are bounded: three of them at most for one question.
@@ -270,8 +270,8 @@ klvwindow()
 {
     local status=125
     start_driver
-    # Pictures are written as files or bytes, not lines: asked directly.
-    if [ "$1" != image ] && [ -n "${KLV_DRIVER_PID:-}" ] && kill -0 "$KLV_DRIVER_PID" 2> /dev/null; then
+    # A picture to standard output is bytes, not lines: asked directly.
+    if { [ "$1" != image ] || [[ ${4:-} != *- ]]; } && [ -n "${KLV_DRIVER_PID:-}" ] && kill -0 "$KLV_DRIVER_PID" 2> /dev/null; then
         klvwindow_ask "$@"
         status=$?
     fi

@@ -86,7 +86,7 @@ client_area()
     for _ in $(seq 10); do
         sleep 1
         window_picture "$WIN" client "$1" || fail "cannot read the window"
-        [ "$(compare -metric AE "$1" "$last" null: 2>&1)" = 0 ] && return 0
+        [ "$(klvwindow differ "$1" "$last")" = 0 ] && return 0
         cp "$1" "$last"
     done
     fail "the window still changed after 10 s"

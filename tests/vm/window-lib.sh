@@ -47,7 +47,7 @@ expect_ready_as_demo()
 {
     local name=$1 differ
     client_area "$out/$name.png"
-    differ=$(compare -metric AE "$out/$name.png" "$out/$name-demo.png" null: 2>&1) || true
+    differ=$(klvwindow differ "$out/$name.png" "$out/$name-demo.png")
     [ "$differ" = 0 ] ||
         fail "the Ready screen differs from the demo's in $differ pixels ($name.png, $name-demo.png)"
 }

@@ -13,6 +13,7 @@ reads a window's pixels as one image per question, and clicks.
     klvwindow.py colour-rows WINDOW NAME #RRGGBB   first last count of that colour
     klvwindow.py image WINDOW NAME FILE      the box as an image file (import's formats)
     klvwindow.py click|press|move WINDOW NAME   a click, a held button, the mouse there
+    klvwindow.py differ PICTURE PICTURE      how many pixels of two pictures differ
     klvwindow.py serve FOLDER PID            answers the questions above, sent
                                              through FOLDER/requests, while PID runs
 
@@ -200,15 +201,23 @@ def window_reader(window):
 
 
 def picture_reader(path):
-    """Reads a box of a picture of the client area (klvscreens' screens)."""
+    """Reads a box of a picture of the client area (klvscreens' screens, a
+    saved window), or the whole picture."""
 
-    def read(box):
-        x, y, w, h = box
-        done = subprocess.run(["convert", path, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", "-depth", "8",
-                               "ppm:-"], stdout=subprocess.PIPE, check=True)
+    def read(box=None):
+        crop = ["-crop", "%dx%d+%d+%d" % (box[2], box[3], box[0], box[1]), "+repage"] if box else []
+        done = subprocess.run(["convert", path] + crop + ["-depth", "8", "ppm:-"], stdout=subprocess.PIPE, check=True)
         return Image(done.stdout)
 
     return read
+
+
+def differ(first, second):
+    """How many pixels of two pictures differ; all of them when their sizes do."""
+    a, b = picture_reader(first)(), picture_reader(second)()
+    if (a.width, a.height) != (b.width, b.height):
+        return max(a.width * a.height, b.width * b.height)
+    return sum(p != q for row_a, row_b in zip(a.rows, b.rows) for p, q in zip(row_a, row_b))
 
 
 def parse_ppm(data):
@@ -310,8 +319,8 @@ def image_file(layout, window, name, path):
 
 
 # What a request carries of its asker's environment, in this order, before
-# its arguments.
-REQUEST_ENVIRONMENT = ("KLV_X_LIMIT", "KLV_HUNG_FILE", "KLV_LAYOUT", "KLV_BUILD_DIR", "DISPLAY", "PATH")
+# its arguments (PWD: the folder relative paths are taken from).
+REQUEST_ENVIRONMENT = ("KLV_X_LIMIT", "KLV_HUNG_FILE", "KLV_LAYOUT", "KLV_BUILD_DIR", "DISPLAY", "PATH", "PWD")
 
 
 def serve(folder, asker):
@@ -349,6 +358,8 @@ def answer(fields):
             os.environ[name] = value
         else:
             os.environ.pop(name, None)
+    with contextlib.suppress(OSError):
+        os.chdir(os.environ.get("PWD", "/"))
     out, err = io.StringIO(), io.StringIO()
     with contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
         try:
@@ -400,6 +411,8 @@ def main(argv):
             print(rows[0] if rows else "-", rows[-1] if rows else "-", len(rows))
         elif command == "image" and len(args) == 3:
             image_file(layout, args[0], args[1], args[2])
+        elif command == "differ" and len(args) == 2:
+            print(differ(args[0], args[1]))
         elif command in ("click", "press", "move") and len(args) == 2:
             mouse(layout, args[0], args[1], command)
         else:

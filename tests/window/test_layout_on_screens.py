@@ -79,6 +79,17 @@ class LayoutOnScreens(unittest.TestCase):
                 _, _, share = klvwindow.ink(self.layout, self.read("en", screen), "beside-icon-below-1", 128)
                 self.assertEqual(share > 20, hint, share)
 
+    def test_differ_counts_the_pixels_that_differ(self):
+        # As ImageMagick's compare counts them: a screen against itself, and
+        # the language screen in two languages.
+        first, second = (os.path.join(self.folder.name, name) for name in ("en-1-language.png", "de-1-language.png"))
+        for a, b in ((first, first), (first, second)):
+            with self.subTest(a=os.path.basename(a), b=os.path.basename(b)):
+                counted = subprocess.run(["compare", "-metric", "AE", a, b, "null:"], stderr=subprocess.PIPE,
+                                         text=True).stderr.strip()
+                self.assertEqual(klvwindow.differ(a, b), int(counted))
+        self.assertGreater(klvwindow.differ(first, second), 0)
+
 
 if __name__ == "__main__":
     unittest.main()
