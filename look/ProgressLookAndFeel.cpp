@@ -2,9 +2,6 @@
 
 namespace
 {
-// The fill sits this far inside the bar on every side.
-constexpr int fillInset = 2;
-
 const juce::Colour gradientTop{167, 167, 167};
 const juce::Colour gradientMiddle{100, 100, 100};
 const juce::Colour gradientBottom{108, 108, 108};

@@ -11,6 +11,9 @@ public:
     ProgressLookAndFeel() = default;
     ~ProgressLookAndFeel() override = default;
 
+    // The fill sits this far inside the bar on every side.
+    static constexpr int fillInset = 2;
+
     void drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width, int height, double progress,
                           const juce::String& textToShow) override;
 

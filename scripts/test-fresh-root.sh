@@ -181,9 +181,13 @@ begin "the bundles"
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release > "$out/configure.log" 2>&1 || step_fail "configure: $out/configure.log"
 fi
-bounded 1800 cmake --build "$build" --target bundles -j"$(nproc)" > "$out/bundles.log" 2>&1 ||
-    step_fail "cmake --build $build --target bundles: $out/bundles.log"
+# With the window's layout, where the windows of the roots are read (on this
+# machine: a root has no Python).
+bounded 1800 cmake --build "$build" --target bundles klv_screen_layout -j"$(nproc)" > "$out/bundles.log" 2>&1 ||
+    step_fail "cmake --build $build --target bundles klv_screen_layout: $out/bundles.log"
 packages="$build/packages"
+export KLV_LAYOUT
+KLV_LAYOUT=$(realpath "$build/screen-layout.json")
 done_step
 
 run_command()

@@ -65,7 +65,9 @@ tar_file() { tar xzf "$1" -O "$(basename "$1" .tar.gz)/$2"; }
 deb_file() { dpkg-deb --fsys-tarfile "$1" | tar x -O "./$2"; }
 
 echo "== The test build's bundles: no update file given"
-cmake --build "$build" --target bundles -j"$jobs" > "$work/bundles.log" 2>&1 || { cat "$work/bundles.log"; fail "bundles"; }
+# The window's layout too, for the installed program's window test.
+cmake --build "$build" --target bundles klv_screen_layout -j"$jobs" > "$work/bundles.log" 2>&1 ||
+    { cat "$work/bundles.log"; fail "bundles"; }
 sample="$build/demo/KLV-R4_UP.upd"
 plain="$build/packages/klv-r4-updater-$suffix.tar.gz"
 [ "$(tar_names "$plain" | tr '\n' ' ')" = "70-klv-r4.rules KLVUpdateProgram README.txt klvupd libhidbridge.so " ] ||

@@ -30,8 +30,9 @@ run_variant()
     # Release, as the plain build: its JUCE objects come from ccache.
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DKLV_SANITIZE="$sanitize" > /dev/null
     # The test executables of the chosen subsystems, and what they link; both
-    # programs, the demo's update file and the emulated HID bus.
-    local targets=(--target KLVUpdateProgram KLVUpdateProgramDemo klv_demo klvhidemu)
+    # programs, the demo's update file, the emulated HID bus and the window's
+    # layout.
+    local targets=(--target KLVUpdateProgram KLVUpdateProgramDemo klv_demo klvhidemu klv_screen_layout)
     for label in $labels; do
         targets+=(--target "klv_${label}_tests")
     done

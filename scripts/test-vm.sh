@@ -24,7 +24,8 @@ build_only=0
 [ "${1:-}" != --build-only ] || build_only=1
 if [ $build_only = 0 ]; then
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKLV_BUILD_TESTS=ON > /dev/null
-    cmake --build "$build" -j"$(nproc)" --target klvupd hidbridge_hidapi KLVUpdateProgram klv_demo klv_gadget_controller > /dev/null
+    cmake --build "$build" -j"$(nproc)" --target klvupd hidbridge_hidapi KLVUpdateProgram klv_demo klv_gadget_controller \
+        klv_screen_layout > /dev/null
 fi
 
 # KLV_VM_SCENARIOS="scenario_udev ..." runs only those.

@@ -96,6 +96,11 @@ done
 "$klvupd" build -o "$demo/KLV-R4_UP.upd" --firmware-version 102 "${section_args[@]}" > /dev/null
 rm -rf "$data"
 
+# The window tests find the program's places in the Linux build's layout: the
+# same code lays out the Windows program.
+cmake --build "$linux_build" -j"$jobs" --target klv_screen_layout > /dev/null
+export KLV_LAYOUT="$root/$linux_build/screen-layout.json"
+
 echo "== Windows bundles"
 # The .zip folders and installers, for real controllers and as a demo:
 # tests/wine/test_installer.sh checks them.

@@ -4,7 +4,8 @@
 # a new user would see: the program's window titled "Updater Program" (the
 # demo's with " (Demo)", KLV_WINDOW_TITLE) on the
 # language screen, its texts drawn (ink where the heading, the line below it
-# and both button labels stand, on a light background). Saves a screenshot.
+# and both button labels stand, on a light background), its places taken
+# from this machine's build (KLV_LAYOUT). Saves a screenshot.
 #
 #   window_in_root.sh ROOT SCREENSHOT LOG TIMEOUT COMMAND...
 #
@@ -36,27 +37,14 @@ while [ -z "$WIN" ]; do
     WIN=$(wait_for_window "$title" 5)
 done
 sleep 1
-import -window "$WIN" "$shot" 2> /dev/null || fail "no screenshot of the window"
-
-# Dark pixels (text in black or dark grey) in a box of the client area.
-ink_in()
-{
-    local x="$1" y="$2" w="$3" h="$4"
-    convert "$shot" -crop "${w}x${h}+${x}+${y}" +repage -colorspace gray -depth 8 txt:- |
-        awk -F'[()]' 'NR > 1 && $2 + 0 < 100 { n++ } END { print n + 0 }'
-}
+window_picture "$WIN" client "$shot" || fail "no screenshot of the window"
 
 read -r _ _ width height < <(window_geometry "$WIN")
-[ "$width" = 406 ] && [ "$height" = 156 ] || fail "window of ${width}x$height, not 406x156 (screenshot: $shot)"
+read -r _ _ client_width client_height < <(klvwindow place client)
+[ "$width" = "$client_width" ] && [ "$height" = "$client_height" ] ||
+    fail "window of ${width}x$height, not ${client_width}x$client_height (screenshot: $shot)"
 # The screen itself is light: dark pixels stand only where text is.
-dark=$(ink_in 0 0 406 156)
-[ "$dark" -lt $((406 * 156 / 8)) ] || fail "the window is dark all over ($dark dark pixels; screenshot: $shot)"
-for box in "heading 15 15 200 22 20" "line below 35 42 250 22 20" "left button 186 118 80 18 10" \
-    "right button 296 118 80 18 10"; do
-    read -r -a b <<< "$box"
-    n=${#b[@]}
-    name="${b[*]:0:n-5}"
-    ink=$(ink_in "${b[@]:n-5:4}")
-    [ "$ink" -gt "${b[n - 1]}" ] || fail "no text drawn in the $name ($ink dark pixels; screenshot: $shot)"
-done
+read -r _ dark share < <(ink_in "$WIN" client)
+[ "${share:-1000}" -lt 125 ] || fail "the window is dark all over (${dark:-no} dark pixels; screenshot: $shot)"
+expect_texts_drawn "$WIN" "the language screen" "; screenshot: $shot"
 echo "window '$title' with its texts ($dark dark pixels; screenshot: $shot)"

@@ -1,11 +1,15 @@
 # Helpers for the tests of the real program in a real window.
 # KLV_BIN_DIR and KLV_BUILD_DIR come from CTest.
 #
+# The window's places and pixels are the window driver's
+# (tests/window/klvwindow.py), by name from the program's own layout.
+#
 # No step of a test waits without a bound: every call of an X client or of
-# ImageMagick's import has a time limit (the functions of those names below),
-# and every wait for the program is a wait_until, wait_for_window or
-# wait_for_exit with its own. A test that fails says which step it was in and
-# where in the script, and keeps a screenshot of the display of that moment.
+# ImageMagick's import has a time limit (the functions of those names below,
+# and the driver's own), and every wait for the program is a wait_until,
+# wait_for_window or wait_for_exit with its own. A test that fails says which
+# step it was in and where in the script, and keeps a screenshot of the
+# display of that moment.
 
 # Time limit in seconds of one call of an X client; of the program's start
 # until its window shows; of its end after its last button.
@@ -213,86 +217,172 @@ wait_for_exit()
     return 0
 }
 
-# Clicks at a point given in the window's client coordinates.
-click_at()
+# The window driver (tests/window/klvwindow.py) finds the program's places
+# by name in its own layout (klvscreens --layout) and reads a window as one
+# image per question. Its X clients are bounded by KLV_X_LIMIT; one that
+# overran is named in the hung-calls file and fails the test as run_bounded
+# does.
+export KLV_WINDOW_DRIVER=${KLV_WINDOW_DRIVER:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../window" && pwd)/klvwindow.py}
+
+# One driver process answers a whole test's questions, its subshells' and
+# child shells' too: a Python start per question would cost more than the
+# question. The test's shell starts it with its first question; it ends with
+# that shell.
+start_driver()
 {
-    local id="$1" x="$2" y="$3"
-    step "click at $x $y in window $id"
-    [ -n "$id" ] || fail "cannot click at $x $y: no window"
-    xdotool mousemove --window "$id" "$x" "$y" click 1 2> /dev/null || fail "cannot click at $x $y: window $id is gone"
+    [ "$BASHPID" = "$KLV_TEST_PID" ] && [ "${KLV_DRIVER_FOR:-}" != "$KLV_TEST_PID" ] || return 0
+    export KLV_DRIVER_FOR=$KLV_TEST_PID KLV_DRIVER_DIR KLV_DRIVER_PID=""
+    KLV_DRIVER_DIR=$(mktemp -d "${XDG_RUNTIME_DIR:-/tmp}/klv-driver.XXXXXX") || return 0
+    mkfifo "$KLV_DRIVER_DIR/requests" || return 0
+    python3 "$KLV_WINDOW_DRIVER" serve "$KLV_DRIVER_DIR" "$KLV_TEST_PID" < /dev/null > /dev/null 2>&1 &
+    # Questions go to it once it holds its FIFO open (one that nobody holds
+    # drops what it was given); until then, and without it, each question
+    # starts a driver of its own.
+    local end=$((SECONDS + 5))
+    while [ ! -e "$KLV_DRIVER_DIR/ready" ] && [ $SECONDS -lt $end ]; do sleep 0.01; done
+    [ -e "$KLV_DRIVER_DIR/ready" ] && KLV_DRIVER_PID=$!
+    return 0
 }
 
-# Button centres in the 406 x 156 client area.
-RIGHT_BUTTON="336 126"
-LEFT_BUTTON="226 126"
-LANGUAGE_BOX="203 86"
-
-# Writes a part of a window's client area, WxH+X+Y in the window's own
-# coordinates, through import with the further arguments given (output
-# last). It is read from the root window at the window's place, and given
-# only when the window exists before and after the read: for a window that
-# has gone there is no output and the status is non-zero.
-window_image()
+# Asks the driver process; status 125 when it gave no answer.
+klvwindow_ask()
 {
-    local id="$1" crop="$2" wx wy wh image
-    shift 2
-    [[ $crop =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || fail "window_image: crop '$crop' is not WxH+X+Y"
-    read -r wx wy _ wh < <(window_geometry "$id")
-    [ -n "${wh:-}" ] || return 1
-    image=$(import -window root -crop "${BASH_REMATCH[1]}x${BASH_REMATCH[2]}+$((wx + BASH_REMATCH[3]))+$((wy + BASH_REMATCH[4]))" \
-        +repage "$@" 2> /dev/null) || return 1
-    window_gone "$id" && return 1
-    [ -z "$image" ] || printf '%s\n' "$image"
+    local reply="$KLV_DRIVER_DIR/reply.$BASHPID" answers requests status lines errors line i IFS=$'\t'
+    [ -p "$reply" ] || mkfifo "$reply" 2> /dev/null || return 125
+    # Both opened for reading and writing, which never waits for the other end.
+    exec {answers}<> "$reply" {requests}<> "$KLV_DRIVER_DIR/requests" || return 125
+    printf '%s\n' "$reply	${KLV_X_LIMIT:-}	${KLV_HUNG_FILE:-}	${KLV_LAYOUT:-}	${KLV_BUILD_DIR:-}	${DISPLAY:-}	$PATH	$PWD	$*" >&"$requests"
+    exec {requests}>&-
+    IFS=' '
+    # Its X clients are bounded: three of them at most for one question.
+    if read -r -t $((${KLV_X_LIMIT%.*} * 3 + 10)) status lines errors <&"$answers"; then
+        for ((i = 0; i < lines; i++)); do IFS= read -r -t 5 line <&"$answers" && printf '%s\n' "$line"; done
+        for ((i = 0; i < errors; i++)); do IFS= read -r -t 5 line <&"$answers" && printf '%s\n' "$line" >&2; done
+    else
+        status=125
+        rm -f "$reply" # a late answer must not meet the next question
+    fi
+    exec {answers}<&-
+    return "$status"
 }
 
-# Colour of one pixel of a window, as "r g b"; nothing when the window has
-# gone.
-pixel_at()
+klvwindow()
 {
-    local id="$1" x="$2" y="$3"
-    window_image "$id" "1x1+$x+$y" -depth 8 \
-        -format '%[fx:int(255*r+0.5)] %[fx:int(255*g+0.5)] %[fx:int(255*b+0.5)]' info:-
+    local status=125
+    start_driver
+    # A picture to standard output is bytes, not lines: asked directly.
+    if { [ "$1" != image ] || [[ ${4:-} != *- ]]; } && [ -n "${KLV_DRIVER_PID:-}" ] && kill -0 "$KLV_DRIVER_PID" 2> /dev/null; then
+        klvwindow_ask "$@"
+        status=$?
+    fi
+    if [ $status = 125 ]; then
+        python3 "$KLV_WINDOW_DRIVER" "$@"
+        status=$?
+    fi
+    if [ $status = 124 ]; then
+        [ "$BASHPID" = "$KLV_TEST_PID" ] && fail "$(tail -n 1 "$KLV_HUNG_FILE" 2> /dev/null)"
+        kill -USR1 "$KLV_TEST_PID" 2> /dev/null
+    fi
+    return $status
 }
 
-# True when each channel of the pixel at X, Y of window ID, as READER reads
-# it (pixel_at, or wine_pixel_at under Wine), is below LIMIT: the dark marks
-# of the focus. A pixel that cannot be read is not dark.
+# Clicks a named place of a window: right-button, left-button, language-box,
+# language-row-N (the open list's row N)...
+click()
+{
+    local id="$1" place="$2"
+    step "click on the $place of window $id"
+    [ -n "$id" ] || fail "cannot click on the $place: no window"
+    klvwindow click "$id" "$place" || fail "cannot click on the $place: window $id is gone"
+}
+
+# Moves the mouse over a named place of a window.
+move_to()
+{
+    local id="$1" place="$2"
+    step "moving the mouse over the $place of window $id"
+    klvwindow move "$id" "$place" || fail "cannot move the mouse over the $place: window $id is gone"
+}
+
+# Colour at a named point of a window, as "r g b"; nothing when the window
+# has gone.
+colour_at()
+{
+    klvwindow colour "$1" "$2"
+}
+
+# True when each channel at a named point of a window is below LIMIT: the
+# dark marks of the focus. A window that has gone shows nothing dark.
 dark_at()
 {
-    local reader="$1" id="$2" x="$3" y="$4" limit="$5" r g b
-    read -r r g b < <("$reader" "$id" "$x" "$y")
-    [ "${r:-255}" -lt "$limit" ] && [ "${g:-255}" -lt "$limit" ] && [ "${b:-255}" -lt "$limit" ]
+    klvwindow dark "$1" "$2" "$3"
 }
 
-# True when the warning icon shows: the yellow face inside the icon square.
+# Dark pixels in named boxes of a window (grey below LEVEL, 100 when not
+# given: text in black or dark grey on the light screen), as "rows pixels
+# thousandths" (the rows that hold any, their number, their share of the
+# box), a line for each box, all read at once: ink_in ID NAME... [LEVEL].
+ink_in()
+{
+    klvwindow ink "$@"
+}
+
+# The language screen's texts are drawn: ink in the heading's first line, the
+# body's, and both button labels, read at once. WHAT begins a failure's
+# message, MORE ends it.
+expect_texts_drawn()
+{
+    local id="$1" what="$2" more="${3:-}" box n
+    local -a inks
+    local boxes=(heading-line:20 body-line:20 left-button-label:10 right-button-label:10)
+    mapfile -t inks < <(ink_in "$id" "${boxes[@]%:*}")
+    for box in "${boxes[@]}"; do
+        read -r _ n _ <<< "${inks[0]:-}"
+        inks=("${inks[@]:1}")
+        [ "${n:-0}" -gt "${box#*:}" ] || fail "$what: no text drawn in the ${box%:*} (${n:-no} dark pixels$more)"
+    done
+}
+
+# A named box of a window as an image FILE (ImageMagick's formats: png:-
+# writes PNG to standard output); status non-zero when the window has gone.
+window_picture()
+{
+    klvwindow image "$1" "$2" "$3"
+}
+
+# True when the warning icon shows.
 icon_visible()
 {
-    local id="$1" r g b
-    read -r r g b < <(pixel_at "$id" 40 65)
-    [ "${r:-0}" -gt 200 ] && [ "${g:-0}" -gt 180 ] && [ "${b:-255}" -lt 120 ]
+    klvwindow shows "$1" icon
 }
 
-# True when the right-hand button shows (OK, Start or Close): the black
-# shadow along its bottom edge. The Updating screen has no button there, so
-# a click meant for the final screen waits for this first.
+# True when the right-hand button shows (OK, Start or Close). The Updating
+# screen has no button there, so a click meant for the final screen waits for
+# this first.
 right_button_shown()
 {
-    dark_at pixel_at "$1" 336 135 60
+    klvwindow shows "$1" right-button
 }
 
-# True once the language screen's white language box has gone.
+# True while the language screen's white language box shows.
+language_box_shown()
+{
+    klvwindow shows "$1" language-box
+}
+
+# True once the language screen's language box has gone (not when the
+# window cannot be read).
 language_screen_gone()
 {
-    local r g b
-    read -r r g b < <(pixel_at "$1" 300 86)
-    [ -n "${r:-}" ] && ! { [ "$r" -gt 240 ] && [ "$g" -gt 240 ]; }
+    klvwindow shows "$1" language-box
+    [ $? = 1 ]
 }
 
 # OK on the language screen, and the screen after it shown: a click that
 # follows comes, as a user's would, after what it acts on has appeared.
 leave_language_screen()
 {
-    click_at "$WIN" $RIGHT_BUTTON
+    click "$WIN" right-button
     wait_until 5 language_screen_gone "$WIN" || fail "still the language screen 5 s after OK"
 }
 
@@ -348,14 +438,14 @@ launch_program()
     sleep 0.5
 }
 
-# Clicks the button that ends the program and expects exit code 0 within a
-# second of the button's release (a button acts on release; KLV_QUIT_LIMIT
-# seconds when set, for the sanitizer builds' slower end), and its window
-# gone.
+# Clicks the button that ends the program (right-button or left-button) and
+# expects exit code 0 within a second of the button's release (a button acts
+# on release; KLV_QUIT_LIMIT seconds when set, for the sanitizer builds'
+# slower end), and its window gone.
 quit_with()
 {
-    step "quitting with the button at $1 $2"
-    xdotool mousemove --window "$WIN" "$1" "$2" mousedown 1 2> /dev/null || fail "the window is gone before the last button"
+    step "quitting with the $1"
+    klvwindow press "$WIN" "$1" || fail "the window is gone before the last button"
     sleep 0.1
     xdotool mouseup 1
     wait_for_exit "$PID" "$KLV_QUIT_LIMIT" || fail "program still running $KLV_QUIT_LIMIT s after the last button"
@@ -404,7 +494,7 @@ emulator_do()
 expect_failed_after_unplug_at_20()
 {
     leave_language_screen
-    click_at "$WIN" $RIGHT_BUTTON # Start
+    click "$WIN" right-button # Start
     wait_until 10 trace_has "^UNPLUG" || fail "the controller never left"
     wait_until 3 icon_visible "$WIN" || fail "no Failed screen within 3 s of the unplug"
     python3 "$(dirname "${BASH_SOURCE[0]}")/check_trace.py" KLV-R4_UP.upd "$TRACE" 100 --failed-after 20 \
@@ -415,4 +505,4 @@ expect_failed_after_unplug_at_20()
 # Child shells of a test (bash -c ...) find and read windows as the test
 # does.
 export -f find_windows find_window wait_for_window process_running window_geometry window_gone \
-    window_image pixel_at icon_visible
+    start_driver klvwindow klvwindow_ask colour_at ink_in icon_visible right_button_shown language_box_shown language_screen_gone

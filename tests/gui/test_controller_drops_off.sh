@@ -10,7 +10,7 @@ source "$(dirname "$0")/lib.sh"
 for report in 2 5; do
     start_real KLV_SIM_DROP_AT=$report:200 KLV_SIM_LAX_FINISH=1
     leave_language_screen # OK: Ready
-    click_at "$WIN" $RIGHT_BUTTON # Start
+    click "$WIN" right-button # Start
     wait_until 10 trace_has "^UNPLUG" || fail "the controller never left (report $report)"
     wait_until 5 icon_visible "$WIN" || fail "no Failed screen after the controller left at report $report"
     wait_until 5 eval '[ "$(grep -c "^PLUG" "$TRACE")" -ge 2 ]' || fail "the controller did not come back"
@@ -18,6 +18,6 @@ for report in 2 5; do
     icon_visible "$WIN" || fail "the Failed screen did not stay"
     sed -n '/^UNPLUG/,$p' "$TRACE" | grep -q '^OUT ' && fail "a report went out after the controller left at $report"
     [ "$(grep -c '^OUT ' "$TRACE")" = "$report" ] || fail "not the $report reports before it left"
-    quit_with $RIGHT_BUTTON # OK
+    quit_with right-button # OK
 done
 echo PASS

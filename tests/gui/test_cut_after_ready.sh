@@ -33,7 +33,7 @@ run_to_failed()
 
     "$@" # change the file
 
-    click_at "$WIN" $RIGHT_BUTTON # Start
+    click "$WIN" right-button # Start
     wait_until 5 trace_has "^OUT f0" || fail "no UpdateStart after Start"
     wait_until 60 icon_visible "$WIN" || fail "no Failed screen"
     trace_has "^OUT f103\|^OUT f303" && fail "a report of the cut section was sent"
@@ -50,7 +50,7 @@ run_to_failed cut_inside_section_3
 reports=$((1 + 1 + (s1_length + 61) / 62))
 python3 "$(dirname "$0")/check_trace.py" "$work/original.upd" "$TRACE" 100 --failed-after $reports \
     || fail "trace differs"
-quit_with $RIGHT_BUTTON # OK on Failed
+quit_with right-button # OK on Failed
 
 change_section_1()
 {
@@ -60,5 +60,5 @@ change_section_1()
 run_to_failed change_section_1
 trace_has "^OUT f1\|^OUT f3" && fail "a section was sent from a changed file"
 python3 "$(dirname "$0")/check_trace.py" "$work/original.upd" "$TRACE" 100 --failed-after 1 || fail "trace differs"
-quit_with $RIGHT_BUTTON
+quit_with right-button
 echo PASS

@@ -54,8 +54,8 @@ demo_active()
 wait_until 3 demo_active || fail "the demo was not raised by the second demo"
 
 # Each ends by its own button.
-WIN=$DEMO_WIN PID=$DEMO_PID quit_with $LEFT_BUTTON # Cancel
-WIN=$REAL_WIN PID=$REAL_PID quit_with $LEFT_BUTTON
+WIN=$DEMO_WIN PID=$DEMO_PID quit_with left-button # Cancel
+WIN=$REAL_WIN PID=$REAL_PID quit_with left-button
 
 # In another language the demo says so in that language, as the rest of its
 # title does (Chinese and Japanese in full-width brackets, without a space).
@@ -65,6 +65,6 @@ for case in "fr_FR.UTF-8|Programme de mise à jour (démo)" "ru_RU.UTF-8|Про�
     cd "$KLV_BUILD_DIR/demo" || fail "no demo folder"
     TRACE=$(mktemp)
     launch_program "${case#*|}" "" "$TRACE" LANG="${case%%|*}"
-    quit_with $LEFT_BUTTON
+    quit_with left-button
 done
 echo PASS

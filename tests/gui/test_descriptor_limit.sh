@@ -25,8 +25,9 @@ start_limited()
 # Share of dark pixels where the language screen's heading and line are.
 text_ink()
 {
-    timeout 10 import -window "$WIN" -crop 300x50+20+10 +repage png:- 2> /dev/null |
-        convert png:- -colorspace Gray -threshold 50% -format '%[fx:int(1000*(1-mean))]\n' info:- 2> /dev/null
+    local share
+    read -r _ _ share < <(ink_in "$WIN" texts 128)
+    echo "${share:-0}"
 }
 
 # A hard limit the program cannot work with, for every count of files
@@ -49,5 +50,5 @@ read -r soft hard < <(awk '/^Max open files/ { print $4, $5 }' "/proc/$PID/limit
 ink() { [ "$(text_ink)" -gt 20 ]; }
 wait_until 5 ink || fail "no text on the language screen (ink $(text_ink)/1000)"
 leave_language_screen
-quit_with $LEFT_BUTTON # Cancel on the Ready screen
+quit_with left-button # Cancel on the Ready screen
 echo PASS

@@ -8,30 +8,6 @@ source "$(dirname "$0")/lib.sh"
 work=$(mktemp -d)
 trap 'kill -9 $STARTED 2> /dev/null; rm -rf "$work" "${TRACE:-}"' EXIT
 
-# Dark pixels in a box of the client area: text in black or dark grey on the
-# light grey screen.
-ink_in()
-{
-    local x="$1" y="$2" w="$3" h="$4"
-    window_image "$WIN" "${w}x${h}+${x}+${y}" -colorspace gray -depth 8 txt:- |
-        awk -F'[()]' 'NR > 1 && $2 + 0 < 100 { n++ } END { print n + 0 }'
-}
-
-# The heading, the line below it and both button labels of the language
-# screen each show text.
-expect_texts_drawn()
-{
-    local what="$1" n
-    n=$(ink_in 15 15 200 22)
-    [ "$n" -gt 20 ] || fail "$what: heading blank ($n dark pixels)"
-    n=$(ink_in 35 42 250 22)
-    [ "$n" -gt 20 ] || fail "$what: body text blank ($n dark pixels)"
-    n=$(ink_in 186 118 80 18)
-    [ "$n" -gt 10 ] || fail "$what: left button label blank ($n dark pixels)"
-    n=$(ink_in 296 118 80 18)
-    [ "$n" -gt 10 ] || fail "$what: right button label blank ($n dark pixels)"
-}
-
 # Starts the program in Japanese with the environment given; sets PID, WIN.
 start_japanese()
 {
@@ -46,8 +22,8 @@ start_japanese()
 
 # 1. Only the URW fonts: no Liberation Sans, Arimo or DejaVu Sans.
 start_demo JUCE_FONT_PATH=/usr/share/fonts/opentype/urw-base35 XDG_CACHE_HOME="$work/cache1"
-expect_texts_drawn "URW fonts only"
-quit_with $LEFT_BUTTON
+expect_texts_drawn "$WIN" "URW fonts only"
+quit_with left-button
 
 # 2. Japanese, with the link folder in the cache and the one in the temporary
 # folder both made by someone else first (one open to everyone, one another
@@ -61,17 +37,17 @@ else
     chmod 777 "$taken"
 fi
 start_japanese XDG_CACHE_HOME="$work/cache2" TMPDIR="$work/tmp"
-expect_texts_drawn "Japanese, link folders taken"
+expect_texts_drawn "$WIN" "Japanese, link folders taken"
 [ -z "$(ls -A "$work/cache2/KLVUpdateProgram/font-collections")" ] || fail "links made in a folder open to others"
 [ -z "$(ls -A "$taken")" ] || fail "links made in a folder open to others"
-quit_with $LEFT_BUTTON
+quit_with left-button
 leftover=$(find "$work/tmp" -maxdepth 1 -name 'KLVUpdateProgram-fonts-*')
 [ -z "$leftover" ] || fail "the program's own link folder was left behind: $leftover"
 
 # 3. Home not writable: the cache folder cannot be made at all.
 start_japanese XDG_CACHE_HOME=/proc/no-such-folder TMPDIR="$work/tmp"
-expect_texts_drawn "Japanese, cache not writable"
-quit_with $LEFT_BUTTON
+expect_texts_drawn "$WIN" "Japanese, cache not writable"
+quit_with left-button
 
 # 4. At start JUCE reads only the font files of the first screen's faces, the
 # rest when the language list needs them: the screen and
@@ -85,21 +61,20 @@ every_folder="/usr/share/fonts;/usr/local/share/fonts;$HOME/.local/share/fonts;$
 # language list.
 first_screen_and_list()
 {
-    local locale="$1" title="$2" wx wy
+    local locale="$1" title="$2"
     shift 2
     cd "$KLV_BUILD_DIR/demo" || fail "no demo folder"
     env LANG="$locale" LC_ALL= LC_MESSAGES= XDG_CACHE_HOME="$work/cache4" "$@" ./KLVUpdateProgram &
     PID=$!
     STARTED+=" $PID"
     WIN=$(wait_for_window "$title" "$KLV_WINDOW_LIMIT" "$PID") || fail "$locale: no window '$title'"
-    SCREEN=$(window_image "$WIN" 400x150+3+3 ppm:- | md5sum)
-    read -r wx wy _ _ < <(window_geometry "$WIN")
-    click_at "$WIN" $LANGUAGE_BOX
+    SCREEN=$(window_picture "$WIN" client ppm:- | md5sum)
+    click "$WIN" language-box
     xdotool mousemove 0 0
     sleep 1
-    LIST=$(import -window root -crop 366x250+$((wx + 20))+$((wy + 96)) +repage ppm:- | md5sum)
+    LIST=$(window_picture "$WIN" language-list ppm:- | md5sum)
     xdotool key Escape
-    quit_with $LEFT_BUTTON
+    quit_with left-button
 }
 
 # The demo's titles, which say that it is the demo in their language.

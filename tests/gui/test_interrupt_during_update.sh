@@ -12,9 +12,9 @@ said()
 }
 
 start_real KLV_SIM_DELAY_MS=2
-click_at "$WIN" $RIGHT_BUTTON # OK: Ready
+click "$WIN" right-button # OK: Ready
 sleep 0.3
-click_at "$WIN" $RIGHT_BUTTON # Start
+click "$WIN" right-button # Start
 wait_until 10 trace_has "^OUT f3" || fail "no section data sent"
 
 for n in 1 2; do

@@ -10,27 +10,22 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 
-# Dark pixels of a button's dotted focus mark, 3 px inside its edge (the
-# left button at 176, 116 and the right one at 286, 116, 100 x 20).
+# The dark dots of a button's focus mark (left-button or right-button).
 mark_on()
 {
-    dark_at pixel_at "$WIN" $(($1 + 3)) 119 60
+    dark_at "$WIN" "$1-focus" 60
 }
-LEFT_X=176
-RIGHT_X=286
 
 # The language box's frame: 1 px grey without the focus, 2 px dark with it.
 box_focused()
 {
-    dark_at pixel_at "$WIN" 21 77 100
+    dark_at "$WIN" language-box-focus 100
 }
 
-# The white language box at 300, 86 is gone (any screen after the first).
+# The white language box is gone (any screen after the first).
 box_gone()
 {
-    local r g b
-    read -r r g b < <(pixel_at "$WIN" 300 86)
-    [ "${r:-255}" -lt 240 ]
+    language_screen_gone "$WIN"
 }
 
 # Keys go to the active window: one pressed before the window manager has
@@ -61,7 +56,7 @@ wait_until 5 window_active || fail "the window never became active"
 
 # A mouse user's screen: no control has the focus, no mark.
 box_focused && fail "the language box shows a focus mark before any key"
-mark_on $RIGHT_X && fail "OK shows a focus mark before any key"
+mark_on right-button && fail "OK shows a focus mark before any key"
 
 # The title, which follows the language.
 title_is_not()
@@ -69,12 +64,10 @@ title_is_not()
     [ "$(xdotool getwindowname "$WIN" 2> /dev/null)" != "$1" ]
 }
 
-# The open list covers the window's grey below the box (at 300, 110).
+# The open list covers the window's grey below the box.
 list_open()
 {
-    local r g b
-    read -r r g b < <(pixel_at "$WIN" 300 110)
-    [ -n "${b:-}" ] && [ "$r $g $b" != "234 234 234" ]
+    klvwindow shows "$WIN" language-list
 }
 
 # Down opens the list and it stays open; two more Downs move off the
@@ -104,11 +97,11 @@ echo "language chosen with the arrows at once: window titled '$WIN_TITLE'"
 wait_until 3 box_focused || fail "the language box has no focus mark after the arrows"
 
 key Tab
-wait_until 3 mark_on $LEFT_X || fail "Tab did not go from the language box to Cancel (left)"
+wait_until 3 mark_on left-button || fail "Tab did not go from the language box to Cancel (left)"
 box_focused && fail "the language box kept its mark"
 key Tab
-wait_until 3 mark_on $RIGHT_X || fail "the third Tab did not reach OK (right)"
-mark_on $LEFT_X && fail "Cancel kept its mark"
+wait_until 3 mark_on right-button || fail "the third Tab did not reach OK (right)"
+mark_on left-button && fail "Cancel kept its mark"
 key shift+Tab shift+Tab
 wait_until 3 box_focused || fail "Shift+Tab did not go back to the language box"
 
@@ -123,11 +116,11 @@ trace_has "^OUT " && fail "reports before Start"
 
 # The box had the focus and is gone: the focus moved to the default button
 # (Start, right); Tab goes to Close (left) and back; Space presses Start.
-wait_until 3 mark_on $RIGHT_X || fail "no focus on Start after the language screen"
+wait_until 3 mark_on right-button || fail "no focus on Start after the language screen"
 key Tab
-wait_until 3 mark_on $LEFT_X || fail "Tab did not reach Close on the Ready screen"
+wait_until 3 mark_on left-button || fail "Tab did not reach Close on the Ready screen"
 key Tab
-wait_until 3 mark_on $RIGHT_X || fail "Tab did not come back to Start"
+wait_until 3 mark_on right-button || fail "Tab did not come back to Start"
 key space
 wait_until 5 trace_has "^OUT f0" || fail "Space on Start did not start the update"
 
@@ -136,7 +129,7 @@ sleep 0.5
 python3 "$here/check_trace.py" KLV-R4_UP.upd "$TRACE" 100 || fail "trace differs"
 
 # The Complete screen's only button has the focus; Enter ends the program.
-wait_until 3 mark_on $RIGHT_X || fail "no focus on the Complete screen's button"
+wait_until 3 mark_on right-button || fail "no focus on the Complete screen's button"
 last_key Return
 wait_for_exit "$PID" 2 || fail "Enter on the Complete screen did not end the program"
 [ "$EXIT_CODE" = 0 ] || fail "program exited with $EXIT_CODE"
@@ -147,12 +140,12 @@ start_demo KLV_SIM_DELAY_MS=1
 wait_until 5 window_active || fail "the window never became active"
 key Return
 wait_until 3 box_gone || fail "Enter with nothing focused was not OK"
-wait_until 3 mark_on $RIGHT_X || fail "no focus on Start after Enter on the language screen"
-mark_on $LEFT_X && fail "Close shows a focus mark beside Start"
+wait_until 3 mark_on right-button || fail "no focus on Start after Enter on the language screen"
+mark_on left-button && fail "Close shows a focus mark beside Start"
 key space
 wait_until 5 trace_has "^OUT f0" || fail "Space after Enter on the language screen did not start the update"
 wait_until 60 trace_has "^IN fc" || fail "the update after Enter and Space never finished"
-wait_until 3 mark_on $RIGHT_X || fail "no focus on the Complete screen's button after Enter and Space"
+wait_until 3 mark_on right-button || fail "no focus on the Complete screen's button after Enter and Space"
 last_key Return
 wait_for_exit "$PID" 2 || fail "Enter on the Complete screen did not end the program"
 [ "$EXIT_CODE" = 0 ] || fail "program exited with $EXIT_CODE"
@@ -160,12 +153,12 @@ wait_for_exit "$PID" 2 || fail "Enter on the Complete screen did not end the pro
 # A click on OK is no key: the Ready screen shows no focus mark.
 start_demo
 wait_until 5 window_active || fail "the window never became active"
-click_at "$WIN" $RIGHT_BUTTON
+click "$WIN" right-button
 wait_until 3 box_gone || fail "the click on OK did not lead on"
 sleep 0.5
-mark_on $RIGHT_X && fail "Start shows a focus mark after a click"
-mark_on $LEFT_X && fail "Close shows a focus mark after a click"
-quit_with $LEFT_BUTTON
+mark_on right-button && fail "Start shows a focus mark after a click"
+mark_on left-button && fail "Close shows a focus mark after a click"
+quit_with left-button
 
 # Escape on the language screen is Cancel.
 start_demo
@@ -178,7 +171,7 @@ wait_for_exit "$PID" 2 || fail "Escape did not end the program"
 start_demo
 wait_until 5 window_active || fail "the window never became active"
 key Tab Tab
-wait_until 3 mark_on $LEFT_X || fail "two Tabs did not reach Cancel (left)"
+wait_until 3 mark_on left-button || fail "two Tabs did not reach Cancel (left)"
 last_key Return
 wait_for_exit "$PID" 2 || fail "Enter on Cancel did not end the program"
 [ "$EXIT_CODE" = 0 ] || fail "program exited with $EXIT_CODE after Enter on Cancel"

@@ -8,7 +8,7 @@ source "$(dirname "$0")/lib.sh"
 
 start_real KLV_SIM_DELAY_AT=2:3000
 leave_language_screen # OK: Ready
-click_at "$WIN" $RIGHT_BUTTON # Start
+click "$WIN" right-button # Start
 wait_until 5 eval '[ "$(grep -c "^OUT " "$TRACE")" -ge 2 ]' || fail "report 2 never went out"
 kill -STOP "$PID"
 sleep 11
@@ -17,5 +17,5 @@ wait_until 60 trace_has "^IN fc" || fail "the update never finished: $(tail -n 3
 sleep 1
 icon_visible "$WIN" && fail "the Failed screen"
 python3 "$(dirname "$0")/check_trace.py" KLV-R4_UP.upd "$TRACE" 100 || fail "trace differs"
-quit_with $RIGHT_BUTTON # OK
+quit_with right-button # OK
 echo PASS

@@ -22,13 +22,13 @@ client=$!
 STARTED+=" $client"
 sleep 1
 kill -0 $client 2> /dev/null || fail "the trickling client could not connect"
-quit_with $LEFT_BUTTON # Cancel on the language screen
+quit_with left-button # Cancel on the language screen
 kill $client 2> /dev/null
 
 # Ctrl+C on the Ready screen ends the program at once, as Close would (during
 # an update it is refused: test_interrupt_during_update.sh).
 start_demo
-click_at "$WIN" $RIGHT_BUTTON # OK: Ready
+click "$WIN" right-button # OK: Ready
 sleep 0.3
 kill -INT $PID
 wait_for_exit $PID 1 || fail "program still running a second after Ctrl+C on the Ready screen"

@@ -8,17 +8,18 @@ set -u
 source "$(dirname "$0")/lib.sh"
 
 # Share of dark pixels below the Failed screen's two lines, beside the icon
-# and above the OK button (105, 56, 281 x 56).
+# and above the OK button.
 hint_ink()
 {
-    timeout 10 import -window "$WIN" -crop 281x56+105+56 +repage png:- 2> /dev/null |
-        convert png:- -colorspace Gray -threshold 50% -format '%[fx:int(1000*(1-mean))]\n' info:- 2> /dev/null
+    local share
+    read -r _ _ share < <(ink_in "$WIN" beside-icon-below-2 128)
+    echo "${share:-0}"
 }
 
 DEV=$(mktemp -d)
 start_real KLV_EMU_KEEP_STATE=1 KLV_EMU_DIR="$DEV" KLV_SIM_DELAY_MS=2
 leave_language_screen
-click_at "$WIN" $RIGHT_BUTTON # Start
+click "$WIN" right-button # Start
 wait_until 10 trace_has "^OUT f3" || fail "no section data sent"
 step "killing the program mid-update"
 kill -9 "$PID"
@@ -26,18 +27,18 @@ wait "$PID" 2> /dev/null
 
 start_real KLV_EMU_KEEP_STATE=1 KLV_EMU_DIR="$DEV"
 leave_language_screen
-click_at "$WIN" $RIGHT_BUTTON # Start
+click "$WIN" right-button # Start
 wait_until 10 icon_visible "$WIN" || fail "no Failed screen after the start was refused"
 trace_has "^IN e0" || fail "the controller did not refuse the start"
 ink_hint() { [ "$(hint_ink)" -gt 20 ]; }
 wait_until 5 ink_hint || fail "no line on the earlier update below the Failed text (ink $(hint_ink)/1000)"
-quit_with $RIGHT_BUTTON # OK
+quit_with right-button # OK
 rm -rf "$DEV"
 
 start_real KLV_SIM_CODE_AT=3:0xE5
 leave_language_screen
-click_at "$WIN" $RIGHT_BUTTON # Start
+click "$WIN" right-button # Start
 wait_until 10 icon_visible "$WIN" || fail "no Failed screen after a refused section"
 [ "$(hint_ink)" -le 2 ] || fail "a line below the Failed text for a refused section (ink $(hint_ink)/1000)"
-quit_with $RIGHT_BUTTON
+quit_with right-button
 echo PASS

@@ -9,19 +9,17 @@
 set -u
 source "$(dirname "$0")/lib.sh"
 
-# The progress bar (dark, at 20, 76) is gone: a final screen.
+# The progress bar (dark) is gone: a final screen.
 progress_bar_gone()
 {
-    local r g b
-    read -r r g b < <(pixel_at "$WIN" 30 86)
-    [ "${r:-0}" -gt 200 ]
+    klvwindow shows "$WIN" no-progress-bar
 }
 
 for run in 1 2; do
     start_real KLV_EMU_READ_DELAY_MS=2 KLV_SIM_LEAVE_AFTER_DONE_MS=0 KLV_SIM_RESTART_MS=300
-    click_at "$WIN" $RIGHT_BUTTON # OK: Ready
+    click "$WIN" right-button # OK: Ready
     sleep 0.3
-    click_at "$WIN" $RIGHT_BUTTON # Start
+    click "$WIN" right-button # Start
     wait_until 5 trace_has "^OUT f0" || fail "run $run: no UpdateStart after Start"
     wait_until 60 trace_has "^IN fc" || fail "run $run: the update never finished"
     wait_until 20 progress_bar_gone || fail "run $run: still on the Updating screen"
@@ -36,7 +34,7 @@ for run in 1 2; do
     icon_visible "$WIN" && fail "run $run: the Failed screen, not Complete, after the controller left with its 0xFC"
     python3 "$(dirname "$0")/check_trace.py" KLV-R4_UP.upd "$TRACE" 100 || fail "run $run: trace differs"
     [ -s "$REAL_DIR/stderr" ] && fail "run $run: the program or the bridge complained: $(cat "$REAL_DIR/stderr")"
-    quit_with $RIGHT_BUTTON # OK
+    quit_with right-button # OK
     rm -rf "$TRACE" "$REAL_DIR"
 done
 echo PASS

@@ -42,24 +42,24 @@ start_by_name()
 cp "$work/invalid.upd" "$work/program/KLV-R4_UP.upd"
 cp "$valid" "$work/elsewhere/KLV-R4_UP.upd"
 start_by_name "$work/elsewhere"
-click_at "$WIN" $RIGHT_BUTTON # OK
+click "$WIN" right-button # OK
 wait_until 3 icon_visible "$WIN" \
     || fail "Ready with the working directory's file: the invalid file beside the executable was not the one read"
-quit_with $RIGHT_BUTTON # OK on the update-file error
+quit_with right-button # OK on the update-file error
 
 # Valid beside the executable, invalid in the working directory.
 cp "$valid" "$work/program/KLV-R4_UP.upd"
 cp "$work/invalid.upd" "$work/elsewhere/KLV-R4_UP.upd"
 start_by_name "$work/elsewhere"
-click_at "$WIN" $RIGHT_BUTTON # OK
+click "$WIN" right-button # OK
 sleep 0.5
 icon_visible "$WIN" && fail "the update-file error with a valid file beside the executable"
-quit_with $LEFT_BUTTON # Close on Ready
+quit_with left-button # Close on Ready
 
 # And from the program's own folder through a relative path, the same.
 start_by_name "$work"
-click_at "$WIN" $RIGHT_BUTTON
+click "$WIN" right-button
 sleep 0.5
 icon_visible "$WIN" && fail "the update-file error when started from the folder above"
-quit_with $LEFT_BUTTON
+quit_with left-button
 echo PASS

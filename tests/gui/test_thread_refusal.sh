@@ -85,13 +85,13 @@ run_with_refused()
         failed)
             wait_until 5 bash -c "! (source '$here/lib.sh'; icon_visible $WIN)" ||
                 fail "thread $n refused: no Ready screen"
-            click_at "$WIN" $RIGHT_BUTTON # Start
+            click "$WIN" right-button # Start
             wait_until 5 icon_visible "$WIN" || fail "thread $n refused: no Failed screen after Start"
             ;;
         complete)
             wait_until 5 bash -c "! (source '$here/lib.sh'; icon_visible $WIN)" ||
                 fail "thread $n refused: no Ready screen"
-            click_at "$WIN" $RIGHT_BUTTON # Start
+            click "$WIN" right-button # Start
             wait_until 5 trace_has "^OUT f0" || fail "thread $n refused: no UpdateStart after Start"
             emulator_do plug
             wait_until 20 trace_has "^IN fc" || fail "thread $n refused: the update never finished"
@@ -106,7 +106,7 @@ run_with_refused()
     [ "$outcome" = complete ] || ! trace_has "^OUT" || fail "thread $n refused: a report went out"
     [ -z "$words" ] || grep -qF "$words" "$PROGRAM_STDERR" ||
         fail "thread $n refused: it said '$(cat "$PROGRAM_STDERR")', not '$words'"
-    quit_with $RIGHT_BUTTON
+    quit_with right-button
 }
 
 # Which threads a whole update asks for.

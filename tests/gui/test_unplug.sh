@@ -14,9 +14,9 @@ if ! trace_has "^UNPLUG" && icon_visible "$WIN" && ! trace_has "^UNPLUG"; then
     fail "icon on the Ready screen"
 fi
 wait_until 10 icon_visible "$WIN" || fail "no NotConnected screen after the unplug"
-quit_with $RIGHT_BUTTON # Close
+quit_with right-button # Close
 
 start_demo KLV_SIM_DELAY_MS=1 KLV_SIM_UNPLUG_AFTER=20
 expect_failed_after_unplug_at_20
-quit_with $RIGHT_BUTTON # OK
+quit_with right-button # OK
 echo PASS

@@ -43,11 +43,12 @@ start_from()
 }
 
 # Share of dark pixels below the screen's first line, beside the icon and
-# above the button (105, 45, 281 x 60), in thousandths.
+# above the button, in thousandths.
 hint_ink()
 {
-    timeout 10 import -window "$WIN" -crop 281x60+105+45 +repage png:- 2> /dev/null |
-        convert png:- -colorspace Gray -threshold 50% -format '%[fx:int(1000*(1-mean))]\n' info:- 2> /dev/null
+    local share
+    read -r _ _ share < <(ink_in "$WIN" beside-icon-below-1 128)
+    echo "${share:-0}"
 }
 ink_hint() { [ "$(hint_ink)" -gt 20 ]; }
 error_said() { grep -qF "$error_line" "$PROGRAM_STDERR"; }
@@ -57,7 +58,7 @@ error_said() { grep -qF "$error_line" "$PROGRAM_STDERR"; }
 expect_file_error()
 {
     local words="$1"
-    click_at "$WIN" $RIGHT_BUTTON # OK
+    click "$WIN" right-button # OK
     wait_until 5 icon_visible "$WIN" || fail "no update-file error screen"
     wait_until 5 ink_hint || fail "no line below the update-file error (ink $(hint_ink)/1000)"
     wait_until 5 error_said || fail "nothing on standard error: $(cat "$PROGRAM_STDERR")"
@@ -74,25 +75,25 @@ expect_file_error()
 update_to_the_end()
 {
     local file="$1"
-    click_at "$WIN" $RIGHT_BUTTON # Start
+    click "$WIN" right-button # Start
     wait_until 5 trace_has "^OUT f0" || fail "no UpdateStart after Start"
     wait_until 60 trace_has "^IN fc" || fail "the update never finished"
     sleep 0.5
     icon_visible "$WIN" && fail "warning icon on the Complete screen"
     python3 "$(dirname "$0")/check_trace.py" "$file" "$TRACE" 100 || fail "trace differs from $file"
-    quit_with $RIGHT_BUTTON
+    quit_with right-button
 }
 
 step "no update file beside the program"
 start_from "$program"
 expect_file_error "KLV-R4_UP.upd was not found in the folder: $program An update file"
-quit_with $RIGHT_BUTTON
+quit_with right-button
 
 step "a folder in the update file's place"
 mkdir "$program/KLV-R4_UP.upd"
 start_from "$program"
 expect_file_error "KLV-R4_UP.upd in this folder is not a regular file: $program"
-quit_with $RIGHT_BUTTON
+quit_with right-button
 rmdir "$program/KLV-R4_UP.upd"
 
 step "a file whose first section's data was changed"
@@ -104,7 +105,7 @@ open(sys.argv[2], "wb").write(data)
 PY
 start_from "$program"
 expect_file_error "KLV-R4_UP.upd did not pass a check: the checksum of section 1 does not match."
-quit_with $RIGHT_BUTTON
+quit_with right-button
 
 # The damaged file stays beside the program: the argument takes its place.
 step "a file named by a path relative to where the program is started"

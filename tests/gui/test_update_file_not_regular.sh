@@ -27,9 +27,9 @@ mkfifo "$work/KLV-R4_UP.upd"
 start_here
 WIN=$(wait_for_window "Updater Program$DEMO_SUFFIX" 10 "$PID") || fail "no window with a FIFO in the update file's place"
 sleep 0.5
-click_at "$WIN" $RIGHT_BUTTON # OK
+click "$WIN" right-button # OK
 wait_until 3 icon_visible "$WIN" || fail "no update-file error for a FIFO"
-quit_with $RIGHT_BUTTON
+quit_with right-button
 
 timeout 5 "$KLV_BIN_DIR/klvupd" inspect "$work/KLV-R4_UP.upd" 2> "$work/err"
 code=$?
@@ -64,12 +64,12 @@ for run in $(seq 1 15); do
         fail "start $run: the program died before its window showed (exit $?)"
     fi
     sleep 0.3
-    click_at "$WIN" $RIGHT_BUTTON # OK: Ready or the update-file error, whichever it read
+    click "$WIN" right-button # OK: Ready or the update-file error, whichever it read
     sleep 0.3
     if icon_visible "$WIN"; then
-        quit_with $RIGHT_BUTTON
+        quit_with right-button
     else
-        quit_with $LEFT_BUTTON
+        quit_with left-button
     fi
 done
 echo PASS

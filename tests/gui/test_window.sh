@@ -12,8 +12,10 @@ trap 'kill $pid 2> /dev/null' EXIT
 id=$(wait_for_window "Updater Program" "$KLV_WINDOW_LIMIT" "$pid") || fail "no window titled 'Updater Program'"
 sleep 0.5
 
+# The client area as the layout the window tests click in has it.
 read -r x y w h < <(window_geometry "$id")
-[ "$w" = 406 ] && [ "$h" = 156 ] || fail "client area is ${w}x${h}, expected 406x156"
+read -r _ _ layout_w layout_h < <(klvwindow place client)
+[ "$w" = "$layout_w" ] && [ "$h" = "$layout_h" ] || fail "client area is ${w}x${h}, expected ${layout_w}x$layout_h"
 
 # Centred with its frame: the window manager's title bar and borders
 # (_NET_FRAME_EXTENTS: left, right, top, bottom) around the client area, the

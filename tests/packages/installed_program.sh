@@ -59,7 +59,7 @@ start_installed()
 # update-file error (and NotConnected) has one.
 screen_after_ok()
 {
-    click_at "$WIN" $RIGHT_BUTTON
+    click "$WIN" right-button
     sleep 0.5
     if wait_until 3 icon_visible "$WIN"; then echo warning; else echo ready; fi
 }

@@ -37,7 +37,7 @@ start_program()
 
 client_area()
 {
-    window_image "$WIN" 406x156+0+0 "$1" || fail "cannot read the window"
+    window_picture "$WIN" client "$1" || fail "cannot read the window"
 }
 
 part "the demo's Ready screen for a simulated controller at 1.02, for comparison"
@@ -45,7 +45,7 @@ title="Updater Program (Demo)"
 start_program "$build/demo" libhidbridge_sim.so KLV_SIM_FIRMWARE=102
 leave_language_screen
 client_area "$out/ready-demo.png"
-quit_with $LEFT_BUTTON # Close
+quit_with left-button # Close
 
 part "the real program's Ready screen for the kernel's KLV-R4 at 1.02"
 title="Updater Program"
@@ -58,13 +58,13 @@ expect_ready_as_demo ready
 part "Start: the whole update to the completion screen"
 update_to_completion
 [ -s "$dir/stderr" ] && fail "the program complained: $(cat "$dir/stderr")"
-quit_with $RIGHT_BUTTON
+quit_with right-button
 stop_controller
 
 part "unplugged at the 20th report: the Failed screen"
 KLV_SIM_UNPLUG_AFTER=20 start_controller 100 "$TRACE"
 start_program "$build/bin" libhidbridge.so
 expect_failed_after_unplug_at_20
-quit_with $RIGHT_BUTTON
+quit_with right-button
 stop_controller
 echo "window scenarios passed"

@@ -82,11 +82,11 @@ client_area()
 {
     local last
     last=$(mktemp --suffix=.png)
-    window_image "$WIN" 406x156+0+0 "$last" || fail "cannot read the window"
+    window_picture "$WIN" client "$last" || fail "cannot read the window"
     for _ in $(seq 10); do
         sleep 1
-        window_image "$WIN" 406x156+0+0 "$1" || fail "cannot read the window"
-        [ "$(compare -metric AE "$1" "$last" null: 2>&1)" = 0 ] && return 0
+        window_picture "$WIN" client "$1" || fail "cannot read the window"
+        [ "$(klvwindow differ "$1" "$last")" = 0 ] && return 0
         cp "$1" "$last"
     done
     fail "the window still changed after 10 s"
@@ -97,7 +97,7 @@ title="Updater Program (Demo)"
 start_program "$windows_build/demo" hidbridge_sim.dll KLV_SIM_FIRMWARE=102
 leave_language_screen
 client_area "$out/wine-ready-demo.png"
-quit_with $LEFT_BUTTON # Close
+quit_with left-button # Close
 
 part "the real program's Ready screen for the kernel's KLV-R4 at 1.02"
 title="Updater Program"
@@ -108,7 +108,7 @@ expect_ready_as_demo wine-ready
 part "Start: the whole update to the completion screen"
 update_to_completion
 grep -q '^hidbridge:' "$dir/wine.log" && fail "the bridge complained: $(grep '^hidbridge:' "$dir/wine.log")"
-quit_with $RIGHT_BUTTON
+quit_with right-button
 stop_controller
 
 part "klvupd.exe flash: a whole update of a KLV-R4 at 1.02 from the command line"

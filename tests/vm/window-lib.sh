@@ -3,6 +3,10 @@
 # tests/gui/lib.sh, whose failure report it replaces: each scenario defines
 # program_log, the end of its program's own output.
 
+# The window driver's places, from the Linux build (the Windows program's
+# layout is the same code).
+export KLV_LAYOUT=$build/screen-layout.json
+
 # The parts of a scenario; the window helpers name their own steps within.
 part()
 {
@@ -32,7 +36,7 @@ leave_language_screen()
         [ "$now" = "$place" ] && break
         place=$now
     done
-    click_at "$WIN" $RIGHT_BUTTON
+    click "$WIN" right-button
     wait_until 30 language_screen_gone "$WIN" ||
         fail "still the language screen 30 s after OK (the window was at $place, is at $(window_geometry "$WIN"))"
 }
@@ -43,7 +47,7 @@ expect_ready_as_demo()
 {
     local name=$1 differ
     client_area "$out/$name.png"
-    differ=$(compare -metric AE "$out/$name.png" "$out/$name-demo.png" null: 2>&1) || true
+    differ=$(klvwindow differ "$out/$name.png" "$out/$name-demo.png")
     [ "$differ" = 0 ] ||
         fail "the Ready screen differs from the demo's in $differ pixels ($name.png, $name-demo.png)"
 }
@@ -52,7 +56,7 @@ expect_ready_as_demo()
 # restarting into 1.03, and the completion screen.
 update_to_completion()
 {
-    click_at "$WIN" $RIGHT_BUTTON
+    click "$WIN" right-button
     wait_until 120 trace_has "^IN fc" || fail "the update never finished"
     wait_until 10 trace_has "^RESTART 103" || fail "the controller did not restart"
     sleep 1

@@ -51,30 +51,22 @@ second_start_exits()
     [ "$EXIT_CODE" = 0 ] || fail "second start exited with $EXIT_CODE"
 }
 
-# Clicks the button that ends the program and expects exit code 0 (Wine takes
-# a moment longer than Linux to end a process).
+# Clicks the button that ends the program (right-button or left-button) and
+# expects exit code 0 (Wine takes a moment longer than Linux to end a
+# process).
 quit_wine_with()
 {
-    click_at "$WIN" "$@"
+    click "$WIN" "$1"
     step "waiting for the program to end"
     wait_for_exit "$PID" 5 || fail "program still running 5 s after the last button"
     [ "$EXIT_CODE" = 0 ] || fail "program exited with $EXIT_CODE"
     wait_until 5 window_gone "$WIN" || fail "the window stayed after the program ended"
 }
 
-# Colour of one pixel of a window, as "r g b" (pixel_at, which also names
-# colours ImageMagick would name, such as white, by their numbers).
-wine_pixel_at()
-{
-    pixel_at "$@"
-}
-
 # True while the language screen (its white language box) shows.
 language_screen()
 {
-    local r g b
-    read -r r g b < <(wine_pixel_at "$WIN" 300 86)
-    [ "${r:-0}" -gt 240 ] && [ "${g:-0}" -gt 240 ]
+    language_box_shown "$WIN"
 }
 
 # OK on the language screen once it has painted, and again only while it
@@ -85,7 +77,7 @@ press_ok_on_language_screen()
 {
     wait_until 10 language_screen || fail "no language screen"
     for _ in 1 2 3; do
-        click_at "$WIN" $RIGHT_BUTTON # OK
+        click "$WIN" right-button # OK
         wait_until 5 icon_visible "$WIN" && break
         language_screen || break
     done

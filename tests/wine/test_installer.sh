@@ -161,7 +161,7 @@ uninstall_in_place 2> "$errors" || status=$?
 grep -q "KLV-R4 Updater is running: close it" "$errors" || fail "the uninstaller said: $(cat "$errors")"
 [ "$(stamp)" = "$before" ] || fail "files changed while the program ran: $(stamp)"
 press_ok_on_language_screen
-quit_wine_with $RIGHT_BUTTON # Close
+quit_wine_with right-button # Close
 
 # A file kept open by another program cannot be written or removed: each
 # run fails, names it, and leaves the installation as it was.

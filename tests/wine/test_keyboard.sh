@@ -10,13 +10,13 @@ source "$here/lib.sh"
 # The language box's navy focus frame, 1 px inside its left edge.
 box_focused()
 {
-    dark_at wine_pixel_at "$WIN" 21 77 100
+    dark_at "$WIN" language-box-focus 100
 }
 
-# The dotted focus mark inside the right-hand button (286, 116, 100 x 20).
+# The dotted focus mark inside the right-hand button.
 right_button_focused()
 {
-    dark_at wine_pixel_at "$WIN" 289 119 60
+    dark_at "$WIN" right-button-focus 60
 }
 
 # Keys as a keyboard types them (XTEST), into the program's active window.

@@ -55,7 +55,7 @@ for case in "${cases[@]}"; do
     icon_visible "$WIN" || fail "no screen with the warning icon past the language screen"
     kill -0 "$PID" 2> /dev/null || fail "the program ended by itself"
 
-    click_at "$WIN" $RIGHT_BUTTON # Close
+    click "$WIN" right-button # Close
     step "waiting for the program to end"
     wait_for_exit "$PID" 5 || fail "program still running 5 s after Close"
     [ "$EXIT_CODE" = 3 ] || fail "program exited with $EXIT_CODE, not 3"

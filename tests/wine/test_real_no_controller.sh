@@ -36,5 +36,5 @@ icon_visible "$WIN" || fail "the NotConnected screen did not stay"
 kill -0 "$PID" 2> /dev/null || fail "the program ended by itself"
 grep -q '^hidbridge:' "$WINE_LOG" && fail "the bridge complained: $(grep '^hidbridge:' "$WINE_LOG")"
 
-quit_wine_with $RIGHT_BUTTON # Close
+quit_wine_with right-button # Close
 echo PASS

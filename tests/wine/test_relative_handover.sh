@@ -42,10 +42,10 @@ count=$(xdotool search --onlyvisible --name "^Updater Program \(Demo\)\$" | wc -
 gone() { ! icon_visible "$WIN"; }
 wait_until 10 gone || fail "the update-file error stayed after the file was handed over: $(cat "$WINE_LOG")"
 
-click_at "$WIN" $RIGHT_BUTTON # Start
+click "$WIN" right-button # Start
 wait_until 60 trace_has "^IN fc" || fail "the update never finished"
 python3 "$here/../gui/check_trace.py" "$elsewhere/files/newer.upd" "$TRACE" 100 ||
     fail "trace differs from the second start's file"
 wait_until 10 right_button_shown "$WIN" || fail "no Complete screen after the update"
-quit_wine_with $RIGHT_BUTTON
+quit_wine_with right-button
 echo PASS

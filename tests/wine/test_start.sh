@@ -32,12 +32,10 @@ wait_until 10 told || {
 
 # The language box (white) gives way to the Ready screen's background once
 # OK is clicked: the window repaints under Wine.
-read -r r g b < <(wine_pixel_at "$WIN" 300 86)
-[ "${r:-0}" -gt 240 ] && [ "${g:-0}" -gt 240 ] || fail "no language box on the first screen ($r $g $b)"
-click_at "$WIN" $RIGHT_BUTTON
-wait_until 5 bash -c "source '$here/lib.sh'; read -r r g b < <(wine_pixel_at $WIN 300 86); [ \"\${r:-255}\" -lt 240 ]" ||
-    fail "the window did not repaint after OK"
+language_box_shown "$WIN" || fail "no language box on the first screen ($(colour_at "$WIN" language-box-blank))"
+click "$WIN" right-button
+wait_until 5 language_screen_gone "$WIN" || fail "the window did not repaint after OK"
 xdotool search --onlyvisible --name "^Update-Programm \(Demo\)\$" > /dev/null || fail "German title lost on the Ready screen"
 
-quit_wine_with $LEFT_BUTTON # Schließen
+quit_wine_with left-button # Schließen
 echo PASS

@@ -60,64 +60,47 @@ look_tests="$KLV_WINE_DEMO_DIR/../tests/klv_look_tests.exe"
     --gtest_filter='TypefaceMapping.*:LanguageList.*' --gtest_brief=1) ||
     fail "the look's tests failed with the named faces hidden"
 
-# Rows of a box of the window (or of the screen below it) that hold dark
-# pixels (text in black on white or light grey), and how many dark pixels
-# there are: "rows pixels".
-ink_in()
-{
-    local x="$1" y="$2" w="$3" h="$4"
-    window_image "$WIN" "${w}x${h}+${x}+${y}" -colorspace gray -depth 8 txt:- |
-        awk -F'[,:()]' 'NR > 1 && $4 + 0 < 100 { n++; rows[$2] = 1 } END { print length(rows), n + 0 }'
-}
-
 # The Japanese language screen: heading, body and both button labels (and
 # the demo's title in Japanese, which the window is found by).
 start_wine_program "アップデートプログラム（デモ版）" LANG=ja_JP.UTF-8
 wait_until 10 language_screen || fail "no language screen in Japanese"
-for box in "heading 15 15 200 22 20" "body 35 42 250 22 20" "left-button 186 118 80 18 10" \
-    "right-button 296 118 80 18 10"; do
-    read -r what x y w h least <<< "$box"
-    read -r _ n < <(ink_in "$x" "$y" "$w" "$h")
-    [ "${n:-0}" -gt "$least" ] || fail "Japanese $what blank ($n dark pixels)"
-done
-read -r japanese_heading _ < <(ink_in 15 15 200 22)
-quit_wine_with $LEFT_BUTTON # 閉じる
+expect_texts_drawn "$WIN" Japanese
+read -r japanese_heading _ < <(ink_in "$WIN" heading-line)
+quit_wine_with left-button # 閉じる
 
-# The open language list in English: each name in its row of 20 pixels below
-# the box (at 20, 96), the CJK names (rows 8 to 11) with ink as high as the
+# The open language list in English: each name in its row below the box, the
+# CJK names (rows 8 to 11) with ink as high as the
 # Latin names without descenders (Deutsch, Italiano, Nederlands) or higher.
 start_wine_program "Updater Program$DEMO_SUFFIX"
 wait_until 10 language_screen || fail "no language screen"
 # The Japanese heading is as high as a Latin capital or higher: the English
 # heading's first letters, "La", are a capital's height.
-read -r capital _ < <(ink_in 15 15 14 22)
+read -r capital _ < <(ink_in "$WIN" heading-start)
 [ "${capital:-0}" -gt 6 ] || fail "the English heading is not drawn ($capital rows of ink)"
 [ "${japanese_heading:-0}" -ge "$capital" ] ||
     fail "the Japanese heading is smaller than a Latin capital ($japanese_heading rows, $capital)"
-click_at "$WIN" $LANGUAGE_BOX
+click "$WIN" language-box
 xdotool mousemove 0 0
 list_open()
 {
-    local r g b
-    read -r r g b < <(wine_pixel_at "$WIN" 300 110)
-    [ -n "${b:-}" ] && [ "$r $g $b" != "234 234 234" ]
+    klvwindow shows "$WIN" language-list
 }
 wait_until 5 list_open || fail "the language list did not open"
 sleep 1
 latin=0
 for row in 2 4 5; do
-    read -r rows _ < <(ink_in 45 $((96 + row * 20)) 300 20)
+    read -r rows _ < <(ink_in "$WIN" "language-name-$row")
     [ "${rows:-0}" -gt "$latin" ] && latin=$rows
 done
 [ "$latin" -gt 6 ] || fail "the Latin names are not drawn ($latin rows of ink)"
 for row in 8 9 10 11; do
-    read -r rows n < <(ink_in 45 $((96 + row * 20)) 300 20)
+    read -r rows n _ < <(ink_in "$WIN" "language-name-$row")
     [ "${n:-0}" -gt 20 ] || fail "the list's row $row is blank ($n dark pixels)"
     [ "${rows:-0}" -ge "$latin" ] || fail "the list's row $row is smaller than the Latin names ($rows rows, $latin)"
 done
 # English again, which closes the list.
-click_at "$WIN" 203 106
+click "$WIN" language-row-0
 list_closed() { ! list_open; }
 wait_until 5 list_closed || fail "the language list stayed open"
-quit_wine_with $LEFT_BUTTON # Cancel
+quit_wine_with left-button # Cancel
 echo PASS

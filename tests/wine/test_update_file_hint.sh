@@ -30,8 +30,9 @@ error_line="There is an error in the update file."
 # above the button, in thousandths.
 hint_ink()
 {
-    timeout 10 import -window "$WIN" -crop 281x60+105+45 +repage png:- 2> /dev/null |
-        convert png:- -colorspace Gray -threshold 50% -format '%[fx:int(1000*(1-mean))]\n' info:- 2> /dev/null
+    local share
+    read -r _ _ share < <(ink_in "$WIN" beside-icon-below-1 128)
+    echo "${share:-0}"
 }
 ink_hint() { [ "$(hint_ink)" -gt 20 ]; }
 error_said() { grep -qF "$error_line" "$WINE_LOG"; }
@@ -47,7 +48,7 @@ wait_until 5 error_said || fail "nothing on standard error: $(cat "$WINE_LOG")"
 expected="KLVUpdateProgram: $error_line KLV-R4_UP.upd was not found in the folder: $(windows_path "$folder") An update file can also be opened with this program (Open with"
 grep -qiF "$expected" "$WINE_LOG" || fail "standard error does not say '$expected': $(cat "$WINE_LOG")"
 [ "$(grep -cF "$error_line" "$WINE_LOG")" = 1 ] || fail "not said once: $(cat "$WINE_LOG")"
-quit_wine_with $RIGHT_BUTTON # OK
+quit_wine_with right-button # OK
 
 # The file elsewhere, named by its whole Windows path as Explorer does; a
 # space in the path, as in "Downloads\KLV-R4 firmware".
@@ -69,7 +70,7 @@ icon_visible "$WIN" || fail "no not-connected screen"
 sleep 1
 error_said && fail "an update-file error with a usable argument: $(cat "$WINE_LOG")"
 [ "$(hint_ink)" -le 2 ] || fail "a line below the not-connected screen (ink $(hint_ink)/1000)"
-quit_wine_with $RIGHT_BUTTON # Close
+quit_wine_with right-button # Close
 
 # The demo from a folder of its own without its sample file, and a file of
 # another version named relative to the working folder.
@@ -95,14 +96,14 @@ STARTED+=" $PID"
 WIN=$(wait_for_window "Updater Program$DEMO_SUFFIX" 30) || fail "no demo window"
 sleep 0.5
 wait_until 10 language_screen || fail "no language screen"
-click_at "$WIN" $RIGHT_BUTTON # OK
+click "$WIN" right-button # OK
 not_language_screen() { ! language_screen; }
 wait_until 10 not_language_screen || fail "still the language screen 10 s after OK"
 sleep 0.5
 icon_visible "$WIN" && fail "no Ready screen with the file named as the argument: $(cat "$WINE_LOG")"
-click_at "$WIN" $RIGHT_BUTTON # Start
+click "$WIN" right-button # Start
 wait_until 60 trace_has "^IN fc" || fail "the update never finished"
 python3 "$here/../gui/check_trace.py" "$demo/files/newer.upd" "$TRACE" 100 || fail "trace differs from the argument's file"
 wait_until 10 right_button_shown "$WIN" || fail "no Complete screen after the update"
-quit_wine_with $RIGHT_BUTTON
+quit_wine_with right-button
 echo PASS

@@ -1,10 +1,14 @@
 // Renders every screen of the program in every language to PNG files, from
-// the program's own component code, for translators and reviewers.
+// the program's own component code, for translators and reviewers; or writes
+// the window's layout as JSON, the places the window tests look at and click.
 //
 // usage: klvscreens OUTPUT_FOLDER [UPDATE_FILE]
+//        klvscreens --layout JSON_FILE
 
 #include "controller/MainComponent.h"
+#include "controller/ScreenLayout.h"
 #include "look/AlineButton.h"
+#include "look/ProgressLookAndFeel.h"
 #include "resources/TxtLoader.h"
 #include "tools/simulator/SimControl.h"
 
@@ -14,6 +18,10 @@
 
 namespace
 {
+// The client area of the program's window: its controller is laid out to
+// fill it (app/MainWindow.cpp).
+constexpr int clientWidth = 406, clientHeight = 156;
+
 struct Shot
 {
     const char* name;
@@ -80,8 +88,8 @@ bool render (const juce::File& out, const juce::File& goodFolder, const juce::Fi
     juce::Component window ("KLVUpdateProgram");
     MainComponent controller (settings);
     window.addAndMakeVisible (controller);
-    window.setSize (406, 156);
-    controller.setBounds (0, 0, 406, 156);
+    window.setSize (clientWidth, clientHeight);
+    controller.setBounds (0, 0, clientWidth, clientHeight);
 
     // Every language, whether or not this system has a locale for it.
     TxtLoader::getInstance()->setLanguage (language);
@@ -98,7 +106,7 @@ bool render (const juce::File& out, const juce::File& goodFolder, const juce::Fi
     else if (shot.state != UpdateState::SelectLanguage && shot.state != UpdateState::Ready)
         controller.setState (shot.state);
 
-    juce::Image image (juce::Image::RGB, 406, 156, true);
+    juce::Image image (juce::Image::RGB, clientWidth, clientHeight, true);
     {
         juce::Graphics g (image);
         controller.paintEntireComponent (g, false);
@@ -109,13 +117,64 @@ bool render (const juce::File& out, const juce::File& goodFolder, const juce::Fi
     juce::FileOutputStream stream (file);
     return stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);
 }
+template <typename Value>
+void writePlace (std::FILE* out, const char* name, juce::Rectangle<Value> place, bool last = false)
+{
+    const auto whole = place.toFloat().getSmallestIntegerContainer();
+    std::fprintf (out, "    \"%s\": {\"x\": %d, \"y\": %d, \"width\": %d, \"height\": %d}%s\n", name,
+                  whole.getX(), whole.getY(), whole.getWidth(), whole.getHeight(), last ? "" : ",");
+}
+
+// The window's places in client coordinates, as the controller lays them
+// out. The body's top follows the heading the program measures; here it is
+// the top below a heading of one line and its empty line, as on the
+// language screen.
+bool writeLayout (const char* path)
+{
+    using namespace ScreenLayout;
+    const int w = clientWidth, h = clientHeight;
+    const auto wide = blockArea (Area::wide, w, h, 0.0f);
+    const auto list = listBounds (w, h);
+
+    std::FILE* out = std::fopen (path, "w");
+    if (out == nullptr)
+        return false;
+    std::fprintf (out, "{\n  \"text-height\": %g,\n", (double) textHeight);
+    // The open language list hangs below the box, a row per language as high
+    // as the box (look/LangLookAndFeel).
+    std::fprintf (
+        out,
+        "  \"language-list\": {\"x\": %d, \"y\": %d, \"width\": %d, \"row-height\": %d, \"rows\": %d},\n",
+        list.getX(), list.getBottom(), list.getWidth(), list.getHeight(), (int) std::size (languageCodes));
+    std::fprintf (out, "  \"places\": {\n");
+    writePlace (out, "client", juce::Rectangle<int> (0, 0, w, h));
+    writePlace (out, "right-button", buttonBounds (false, w, h));
+    writePlace (out, "left-button", buttonBounds (true, w, h));
+    writePlace (out, "language-box", list);
+    writePlace (out, "progress-bar", list);
+    writePlace (out, "progress-fill", list.reduced (ProgressLookAndFeel::fillInset));
+    writePlace (out, "icon", iconBounds());
+    writePlace (out, "heading", wide);
+    writePlace (out, "body", blockArea (Area::body, w, h, wide.getY() + 2 * textHeight));
+    writePlace (out, "beside-icon", blockArea (Area::besideIcon, w, h, 0.0f), true);
+    std::fprintf (out, "  }\n}\n");
+    return std::fclose (out) == 0;
+}
 } // namespace
 
 int main (int argc, char* argv[])
 {
+    if (argc == 3 && juce::String (argv[1]) == "--layout")
+    {
+        if (writeLayout (argv[2]))
+            return 0;
+        std::fprintf (stderr, "cannot write %s\n", argv[2]);
+        return 1;
+    }
     if (argc < 2)
     {
-        std::fprintf (stderr, "usage: klvscreens OUTPUT_FOLDER [UPDATE_FILE]\n");
+        std::fprintf (
+            stderr, "usage: klvscreens OUTPUT_FOLDER [UPDATE_FILE]\n       klvscreens --layout JSON_FILE\n");
         return 2;
     }
 
