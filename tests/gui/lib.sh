@@ -327,6 +327,17 @@ ink_in()
     klvwindow ink "$@"
 }
 
+# Dark pixels, in thousandths, beside the icon below the screen's first
+# LINES lines (1 by default) and above the buttons: where a screen's added
+# line goes (why a controller cannot be used, what an error means).
+hint_ink()
+{
+    local share
+    read -r _ _ share < <(ink_in "$WIN" "beside-icon-below-${1:-1}" 128)
+    echo "${share:-0}"
+}
+hint_shown() { [ "$(hint_ink "$@")" -gt 20 ]; }
+
 # The language screen's texts are drawn: ink in the heading's first line, the
 # body's, and both button labels, read at once. WHAT begins a failure's
 # message, MORE ends it.

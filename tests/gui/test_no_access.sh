@@ -6,20 +6,10 @@
 set -u
 source "$(dirname "$0")/lib.sh"
 
-# Share of dark pixels below the not-connected line, beside the icon and
-# above the Close button.
-hint_ink()
-{
-    local share
-    read -r _ _ share < <(ink_in "$WIN" beside-icon-below-1 128)
-    echo "${share:-0}"
-}
-
 start_real KLV_EMU_DENIED=1
 click "$WIN" right-button # OK
 wait_until 5 icon_visible "$WIN" || fail "no not-connected screen with a controller this user may not open"
-ink_hint() { [ "$(hint_ink)" -gt 20 ]; }
-wait_until 5 ink_hint || fail "no line on why the attached controller cannot be used (ink $(hint_ink)/1000)"
+wait_until 5 hint_shown || fail "no line on why the attached controller cannot be used (ink $(hint_ink)/1000)"
 quit_with right-button # Close
 
 # No controller at all: nothing below the line.

@@ -7,15 +7,6 @@
 set -u
 source "$(dirname "$0")/lib.sh"
 
-# Share of dark pixels below the Failed screen's two lines, beside the icon
-# and above the OK button.
-hint_ink()
-{
-    local share
-    read -r _ _ share < <(ink_in "$WIN" beside-icon-below-2 128)
-    echo "${share:-0}"
-}
-
 DEV=$(mktemp -d)
 start_real KLV_EMU_KEEP_STATE=1 KLV_EMU_DIR="$DEV" KLV_SIM_DELAY_MS=2
 leave_language_screen
@@ -30,8 +21,7 @@ leave_language_screen
 click "$WIN" right-button # Start
 wait_until 10 icon_visible "$WIN" || fail "no Failed screen after the start was refused"
 trace_has "^IN e0" || fail "the controller did not refuse the start"
-ink_hint() { [ "$(hint_ink)" -gt 20 ]; }
-wait_until 5 ink_hint || fail "no line on the earlier update below the Failed text (ink $(hint_ink)/1000)"
+wait_until 5 hint_shown 2 || fail "no line on the earlier update below the Failed text (ink $(hint_ink 2)/1000)"
 quit_with right-button # OK
 rm -rf "$DEV"
 
@@ -39,6 +29,6 @@ start_real KLV_SIM_CODE_AT=3:0xE5
 leave_language_screen
 click "$WIN" right-button # Start
 wait_until 10 icon_visible "$WIN" || fail "no Failed screen after a refused section"
-[ "$(hint_ink)" -le 2 ] || fail "a line below the Failed text for a refused section (ink $(hint_ink)/1000)"
+[ "$(hint_ink 2)" -le 2 ] || fail "a line below the Failed text for a refused section (ink $(hint_ink 2)/1000)"
 quit_with right-button
 echo PASS

@@ -42,15 +42,6 @@ start_from()
     sleep 0.5
 }
 
-# Share of dark pixels below the screen's first line, beside the icon and
-# above the button, in thousandths.
-hint_ink()
-{
-    local share
-    read -r _ _ share < <(ink_in "$WIN" beside-icon-below-1 128)
-    echo "${share:-0}"
-}
-ink_hint() { [ "$(hint_ink)" -gt 20 ]; }
 error_said() { grep -qF "$error_line" "$PROGRAM_STDERR"; }
 
 # OK on the language screen, then the update-file error with its line on
@@ -60,7 +51,7 @@ expect_file_error()
     local words="$1"
     click "$WIN" right-button # OK
     wait_until 5 icon_visible "$WIN" || fail "no update-file error screen"
-    wait_until 5 ink_hint || fail "no line below the update-file error (ink $(hint_ink)/1000)"
+    wait_until 5 hint_shown || fail "no line below the update-file error (ink $(hint_ink)/1000)"
     wait_until 5 error_said || fail "nothing on standard error: $(cat "$PROGRAM_STDERR")"
     sleep 1 # the screen stays; nothing more is said
     [ "$(grep -cF "$error_line" "$PROGRAM_STDERR")" = 1 ] || fail "not said once: $(cat "$PROGRAM_STDERR")"

@@ -148,17 +148,23 @@ uninstall_in_place()
         > "$WINEPREFIX/drive_c/uninstall-in-place.bat"
     timeout "$WINE_LIMIT" wine cmd /c 'C:\uninstall-in-place.bat'
 }
-before=$(stamp)
+silent_install() { timeout "$WINE_LIMIT" wine "$(windows_path "$setup")" /S /CurrentUser; }
 errors=$(mktemp)
-status=0
-timeout "$WINE_LIMIT" wine "$(windows_path "$setup")" /S /CurrentUser 2> "$errors" || status=$?
-[ "$status" = 3 ] || fail "the installer over the running program exited with $status, not 3"
-grep -q "KLV-R4 Updater is running: close it" "$errors" || fail "the installer said: $(cat "$errors")"
-status=0
+# expect_refused WHAT CODE PATTERN COMMAND...: fails unless the command exits
+# with CODE and its error output (kept in $errors) matches PATTERN.
+expect_refused()
+{
+    local what="$1" code="$2" pattern="$3" status=0
+    shift 3
+    "$@" 2> "$errors" || status=$?
+    [ "$status" = "$code" ] || fail "$what exited with $status, not $code"
+    grep -q "$pattern" "$errors" || fail "$what said: $(cat "$errors")"
+}
+before=$(stamp)
+expect_refused "the installer over the running program" 3 "KLV-R4 Updater is running: close it" silent_install
 # Run in place (_?=) the uninstaller's exit code is its own.
-uninstall_in_place 2> "$errors" || status=$?
-[ "$status" = 3 ] || fail "the uninstaller beside the running program exited with $status, not 3"
-grep -q "KLV-R4 Updater is running: close it" "$errors" || fail "the uninstaller said: $(cat "$errors")"
+expect_refused "the uninstaller beside the running program" 3 "KLV-R4 Updater is running: close it" \
+    uninstall_in_place
 [ "$(stamp)" = "$before" ] || fail "files changed while the program ran: $(stamp)"
 press_ok_on_language_screen
 quit_wine_with right-button # Close
@@ -182,10 +188,7 @@ release_held()
     wait "$holder"
 }
 hold KLVUpdateProgram.exe
-status=0
-timeout "$WINE_LIMIT" wine "$(windows_path "$setup")" /S /CurrentUser 2> "$errors" || status=$?
-[ "$status" = 4 ] || fail "the installer that could not write exited with $status, not 4"
-grep -q "Could not write .*KLVUpdateProgram.exe" "$errors" || fail "the installer said: $(cat "$errors")"
+expect_refused "the installer that could not write" 4 "Could not write .*KLVUpdateProgram.exe" silent_install
 status=0
 uninstall_in_place 2> "$errors" || status=$?
 release_held

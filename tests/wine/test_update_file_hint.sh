@@ -26,15 +26,6 @@ for words in "reads KLV-R4_UP.upd from this folder, beside KLVUpdateProgram.exe"
 done
 error_line="There is an error in the update file."
 
-# Share of dark pixels below the screen's first line, beside the icon and
-# above the button, in thousandths.
-hint_ink()
-{
-    local share
-    read -r _ _ share < <(ink_in "$WIN" beside-icon-below-1 128)
-    echo "${share:-0}"
-}
-ink_hint() { [ "$(hint_ink)" -gt 20 ]; }
 error_said() { grep -qF "$error_line" "$WINE_LOG"; }
 
 step "the zipped program for real controllers, no update file"
@@ -43,7 +34,7 @@ WINE_LOG="$work/stderr"
 start_wine_program "Updater Program"
 press_ok_on_language_screen
 icon_visible "$WIN" || fail "no update-file error screen"
-wait_until 10 ink_hint || fail "no line below the update-file error (ink $(hint_ink)/1000)"
+wait_until 10 hint_shown || fail "no line below the update-file error (ink $(hint_ink)/1000)"
 wait_until 5 error_said || fail "nothing on standard error: $(cat "$WINE_LOG")"
 expected="KLVUpdateProgram: $error_line KLV-R4_UP.upd was not found in the folder: $(windows_path "$folder") An update file can also be opened with this program (Open with"
 grep -qiF "$expected" "$WINE_LOG" || fail "standard error does not say '$expected': $(cat "$WINE_LOG")"
