@@ -44,11 +44,29 @@ def role_of(line):
     raise AssertionError("a thread the table does not know: " + line)
 
 
+def named(frames):
+    """The shim's frames with each FILE+0xOFFSET (a function the file does
+    not export) replaced by its name from the file's symbol table."""
+    places = [re.fullmatch(r"(.+)\+0x([0-9a-f]+)", frame) for frame in frames]
+    names = list(frames)
+    by_file = {}
+    for i, place in enumerate(places):
+        if place:
+            by_file.setdefault(place.group(1), []).append((i, place.group(2)))
+    for path, wanted in by_file.items():
+        lines = subprocess.run(["addr2line", "-f", "-e", path] + ["0x" + offset for _, offset in wanted],
+                               capture_output=True, text=True, check=True).stdout.splitlines()
+        for (i, _), name in zip(wanted, lines[0::2]):
+            names[i] = name
+    return names
+
+
 def thread_log(path):
     if not os.path.exists(path):
         return []
     with open(path) as f:
-        return [line.split(" ", 2) for line in f.read().splitlines()]
+        entries = [line.split(" ", 2) for line in f.read().splitlines()]
+    return [(number, state, " ".join(named(frames.split(" ")))) for number, state, frames in entries]
 
 
 class RefusedThreads(unittest.TestCase):

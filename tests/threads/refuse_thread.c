@@ -6,7 +6,9 @@
                             N+ refuses it and every later one
      KLV_THREAD_LOG=FILE    one line per thread the program asks for: its
                             number, "started" or "refused", and the functions
-                            that asked for it, innermost first
+                            that asked for it, innermost first: the name
+                            where the file exports it, else FILE+0xOFFSET
+                            (for addr2line), else "?"
 
    Only the process the shim was first loaded into counts: the programs that
    it starts (JUCE asks gsettings for the desktop's scale) inherit the shim
@@ -80,8 +82,16 @@ static void logThread (int number, int refusedIt, void* const* frames, int count
     for (int i = 1; i < count; ++i)
     {
         Dl_info info;
-        const int known = dladdr (frames[i], &info) != 0 && info.dli_sname != NULL;
-        fprintf (log, " %s", known ? info.dli_sname : "?");
+        if (dladdr (frames[i], &info) == 0 || info.dli_fname == NULL)
+            fputs (" ?", log);
+        else if (info.dli_sname != NULL)
+            fprintf (log, " %s", info.dli_sname);
+        else
+            /* A program that exports nothing but what its libraries need
+               (klvupd): the place in its file, named by its symbol table.
+               One byte back from the return address: inside the call. */
+            fprintf (log, " %s+0x%lx", info.dli_fname,
+                     (unsigned long) ((const char*) frames[i] - 1 - (const char*) info.dli_fbase));
     }
     fputc ('\n', log);
     fclose (log);
