@@ -116,53 +116,53 @@ KLV_CLMUL_TARGET inline __m128i fold (__m128i a, __m128i k, __m128i next)
     return _mm_xor_si128 (_mm_xor_si128 (high, low), next);
 }
 
+constexpr int lanes = 4;
+
 // Four lanes of 16 bytes each, standing for the data before data, folded
 // into one 16-byte value congruent to it; the table path finishes it and the
 // length bytes that remain.
-KLV_CLMUL_TARGET uint32_t finishLanes (__m128i x0, __m128i x1, __m128i x2, __m128i x3, const uint8_t* data,
-                                       size_t length)
+KLV_CLMUL_TARGET uint32_t finishLanes (const __m128i (&x)[lanes], const uint8_t* data, size_t length)
 {
     const __m128i k128 = _mm_set_epi64x (xPowerModPConstant<192>, xPowerModPConstant<128>);
-    __m128i x = fold (x0, k128, x1);
-    x = fold (x, k128, x2);
-    x = fold (x, k128, x3);
+    __m128i folded = x[0];
+    for (int i = 1; i < lanes; ++i)
+        folded = fold (folded, k128, x[i]);
 
-    alignas (16) uint8_t folded[16];
+    alignas (16) uint8_t bytes[16];
     const __m128i reverse = _mm_set_epi8 (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    _mm_store_si128 (reinterpret_cast<__m128i*> (folded), _mm_shuffle_epi8 (x, reverse));
+    _mm_store_si128 (reinterpret_cast<__m128i*> (bytes), _mm_shuffle_epi8 (folded, reverse));
 
-    return updateWithTables (updateWithTables (0, folded, 16), data, length);
+    return updateWithTables (updateWithTables (0, bytes, 16), data, length);
+}
+
+// A running checksum carried in is the same as those 16 bits XORed into the
+// first two data bytes (no reflection, no final XOR): the top of a lane.
+KLV_CLMUL_TARGET inline __m128i carriedIn (uint32_t crc)
+{
+    return _mm_slli_si128 (_mm_cvtsi32_si128 ((int) (crc & 0xFFFF)), 14);
 }
 
 // Folds 64 bytes per step in four 128-bit lanes: a lane A standing for bytes
 // that lie 512 bits before the next block is replaced by A * x^512 mod P,
 // computed as A_high * (x^576 mod P) + A_low * (x^512 mod P) with carry-less
 // multiplies. The four lanes are then folded into one 16-byte value
-// congruent to the data, and the table path finishes it and the tail.
-// A running checksum carried in is the same as those 16 bits XORed into
-// the first two data bytes (no reflection, no final XOR), so it goes into
-// the top of the first lane. length must be at least 64.
+// congruent to the data, and the table path finishes it and the tail. The
+// checksum carried in goes into the top of the first lane. length must be
+// at least 64.
 KLV_CLMUL_TARGET uint32_t updateWithClmul (uint32_t crc, const uint8_t* data, size_t length)
 {
     const __m128i k512 = _mm_set_epi64x (xPowerModPConstant<576>, xPowerModPConstant<512>);
 
-    const __m128i carried = _mm_slli_si128 (_mm_cvtsi32_si128 ((int) (crc & 0xFFFF)), 14);
-    __m128i x0 = _mm_xor_si128 (loadReversed (data), carried), x1 = loadReversed (data + 16);
-    __m128i x2 = loadReversed (data + 32), x3 = loadReversed (data + 48);
-    data += 64;
-    length -= 64;
+    __m128i x[lanes];
+    for (int i = 0; i < lanes; ++i)
+        x[i] = loadReversed (data + 16 * i);
+    x[0] = _mm_xor_si128 (x[0], carriedIn (crc));
 
-    while (length >= 64)
-    {
-        x0 = fold (x0, k512, loadReversed (data));
-        x1 = fold (x1, k512, loadReversed (data + 16));
-        x2 = fold (x2, k512, loadReversed (data + 32));
-        x3 = fold (x3, k512, loadReversed (data + 48));
-        data += 64;
-        length -= 64;
-    }
+    for (data += 64, length -= 64; length >= 64; data += 64, length -= 64)
+        for (int i = 0; i < lanes; ++i)
+            x[i] = fold (x[i], k512, loadReversed (data + 16 * i));
 
-    return finishLanes (x0, x1, x2, x3, data, length);
+    return finishLanes (x, data, length);
 }
 
 #endif
@@ -202,30 +202,25 @@ KLV_WIDE_CLMUL_TARGET inline __m512i foldWide (__m512i a, __m512i k, __m512i nex
 KLV_WIDE_CLMUL_TARGET uint32_t updateWithWideClmul (uint32_t crc, const uint8_t* data, size_t length)
 {
     const __m512i k2048 = wideFoldConstants<2048>(), k512 = wideFoldConstants<512>();
-    const __m128i carried = _mm_slli_si128 (_mm_cvtsi32_si128 ((int) (crc & 0xFFFF)), 14);
-    __m512i z0 = _mm512_xor_si512 (loadReversedWide (data), _mm512_zextsi128_si512 (carried));
-    __m512i z1 = loadReversedWide (data + 64), z2 = loadReversedWide (data + 128);
-    __m512i z3 = loadReversedWide (data + 192);
-    data += 256;
-    length -= 256;
 
-    while (length >= 256)
-    {
-        z0 = foldWide (z0, k2048, loadReversedWide (data));
-        z1 = foldWide (z1, k2048, loadReversedWide (data + 64));
-        z2 = foldWide (z2, k2048, loadReversedWide (data + 128));
-        z3 = foldWide (z3, k2048, loadReversedWide (data + 192));
-        data += 256;
-        length -= 256;
-    }
+    __m512i z[lanes];
+    for (int i = 0; i < lanes; ++i)
+        z[i] = loadReversedWide (data + 64 * i);
+    z[0] = _mm512_xor_si512 (z[0], _mm512_zextsi128_si512 (carriedIn (crc)));
 
-    __m512i z = foldWide (foldWide (foldWide (z0, k512, z1), k512, z2), k512, z3);
+    for (data += 256, length -= 256; length >= 256; data += 256, length -= 256)
+        for (int i = 0; i < lanes; ++i)
+            z[i] = foldWide (z[i], k2048, loadReversedWide (data + 64 * i));
+
+    __m512i folded = z[0];
+    for (int i = 1; i < lanes; ++i)
+        folded = foldWide (folded, k512, z[i]);
     for (; length >= 64; data += 64, length -= 64)
-        z = foldWide (z, k512, loadReversedWide (data));
+        folded = foldWide (folded, k512, loadReversedWide (data));
 
-    __m128i lanes[4];
-    _mm512_storeu_si512 (reinterpret_cast<void*> (lanes), z);
-    return finishLanes (lanes[0], lanes[1], lanes[2], lanes[3], data, length);
+    __m128i x[lanes];
+    _mm512_storeu_si512 (reinterpret_cast<void*> (x), folded);
+    return finishLanes (x, data, length);
 }
 
 #endif
