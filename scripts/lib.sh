@@ -1,6 +1,6 @@
 # shellcheck shell=bash
 # Shared by the test command's stages (scripts/test*.sh): where caches live,
-# and how a stage says it was skipped.
+# and how a stage says it was skipped or failed.
 
 # This machine's caches of the test command (the fresh Debian root, the
 # MinGW libraries, the test machine's kernel): the system's cache folder as
@@ -34,4 +34,11 @@ skip_stage()
     echo "SKIP: $*"
     [ -z "${KLV_STAGE_NOTE:-}" ] || echo "$*" > "$KLV_STAGE_NOTE"
     exit $KLV_SKIPPED
+}
+
+# A stage that found a fault says what in one line and exits 1.
+fail()
+{
+    echo "FAIL: $*" >&2
+    exit 1
 }

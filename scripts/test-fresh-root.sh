@@ -37,11 +37,6 @@ tree=$(pwd)
 source scripts/lib.sh
 source tests/fresh/lib.sh
 
-fail()
-{
-    echo "FAIL: $*" >&2
-    exit 1
-}
 git -C "$tree" rev-parse --git-dir > /dev/null 2>&1 || fail "not a git checkout: the tree to copy is what git knows"
 export KLV_FRESH_CACHE=${KLV_FRESH_CACHE:-$(klv_cache_home)/fresh-root}
 

@@ -24,7 +24,7 @@ export KLV_FRESH_CACHE=${KLV_FRESH_CACHE:-$(klv_cache_home)/fresh-root}
 if [ "$(id -u)" -ne 0 ]; then
     if ! install_skipped=$(user_namespace_problem); then
         # The root is made here: mmdebstrap makes a namespace of its own.
-        cached_root "$KLV_FRESH_CACHE" > /dev/null || { echo "FAIL: no Debian root" >&2; exit 1; }
+        cached_root "$KLV_FRESH_CACHE" > /dev/null || fail "no Debian root"
         enter_user_namespace bash "$root/scripts/$(basename "$0")" "$@"
     fi
 fi
@@ -50,12 +50,6 @@ cleanup()
     fi
 }
 trap cleanup EXIT
-
-fail()
-{
-    echo "FAIL: $*" >&2
-    exit 1
-}
 
 # Names in a .tar.gz's one folder, or a .deb's paths, one a line, sorted.
 tar_names() { tar tzf "$1" | sed -n 's|^[^/]*/\(..*\)$|\1|p' | sort; }
