@@ -162,7 +162,9 @@ TEST (ProgressLookAndFeel, EndsAndValuesOutsideTheRange)
         for (int y : {2, 9, 17})
         {
             if (c.fillEnd > 2)
+            {
                 EXPECT_EQ (level (noText, c.fillEnd - 1, y), gradientAt (noText, y));
+            }
             EXPECT_EQ (noText.getPixelAt (c.fillEnd, y), trough);
         }
 
