@@ -5,6 +5,10 @@
 #     goal: at least 4x its throughput.
 #  2. `klvupd inspect` on an update file of the largest valid size
 #     (340 + 0xFFFFFF bytes) against `cat FILE > /dev/null`; goal: within 1.1x.
+#     Beside them the floor of any reader that copies the file out of the
+#     system's cache and checks it, klv_bench_read (positioned reads of
+#     128 KiB and the checksum, nothing else): how far above it klvupd is
+#     is what the program's own code costs.
 # Usage: bench/crc/run.sh   (BENCH_BUILD_DIR picks the build folder, default build/)
 set -euo pipefail
 
@@ -15,7 +19,7 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}" CCACHE_NOHASHDIR=1
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$build" --target klv_bench_crc klvupd -j2 >/dev/null
+cmake --build "$build" --target klv_bench_crc klv_bench_read klvupd -j2 >/dev/null
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -46,11 +50,12 @@ echo
 echo "== klvupd inspect against cat, largest valid update file"
 head -c $((0xFFFFFF)) /dev/urandom >"$work/data.bin"
 "$build/bin/klvupd" build -o "$work/KLV-R4_UP.upd" --firmware-version 999 --section 1:Y:"$work/data.bin" >/dev/null
-python3 - "$build/bin/klvupd" "$work/KLV-R4_UP.upd" <<'PY'
+python3 - "$build/bin/klvupd" "$work/KLV-R4_UP.upd" "$build/bench/klv_bench_read" <<'PY'
 import os, subprocess, sys, time
 
-klvupd, path = sys.argv[1], sys.argv[2]
-commands = {"klvupd inspect": [klvupd, "inspect", path], "cat": ["cat", path]}
+klvupd, path, floor = sys.argv[1], sys.argv[2], sys.argv[3]
+commands = {"klvupd inspect": [klvupd, "inspect", path], "cat": ["cat", path],
+            "read and checksum alone": [floor, path]}
 times = {name: [] for name in commands}
 
 def run(argv):
@@ -73,5 +78,7 @@ print(f"file: {os.path.getsize(path)} bytes")
 for name, t in median.items():
     print(f"{name}: {t * 1000:.2f} ms (median of {rounds} runs)")
 ratio = median["klvupd inspect"] / median["cat"]
+floor = median["read and checksum alone"]
 print(f"ratio: {ratio:.2f}x of cat (goal: within 1.1x) -> {'met' if ratio <= 1.1 else 'MISSED'}")
+print(f"floor: {floor / median['cat']:.2f}x of cat; klvupd inspect is {median['klvupd inspect'] / floor:.2f}x of it")
 PY
